@@ -1,0 +1,26 @@
+#include "agent/protocol/transfer_state.h"
+
+namespace agent {
+
+TransferState& Transfer() {
+  static TransferState state;
+  return state;
+}
+
+void ClearTransfer() {
+  TransferState& t = Transfer();
+  t.file.reset();
+  t.resume = 0;
+  t.expectedSize = 0;
+  t.writtenSize = 0;
+  t.category.clear();
+  t.path.clear();
+}
+
+void CloseAndClearTransfer() {
+  TransferState& t = Transfer();
+  if (t.file) FileClose(t.file);
+  ClearTransfer();
+}
+
+}  // namespace agent

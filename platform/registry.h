@@ -1,0 +1,63 @@
+// The handset registry, kept as text in HANDSET_ROOT/registry.reg ("Windows Registry Editor
+// Version 5.00" format, UTF-8). Every call is one locked read-modify-write of that file: an
+// advisory flock on run/registry.lock plus a mutex inside the process; a change is written beside
+// the file, flushed and renamed over it. Keys are opened, used once and closed inside each call.
+// Key paths are UTF-8 ("\HARDWARE" and "HARDWARE" name the same key); key and value names match
+// without regard to case and keep the case they were written with. "" or "@" names the default
+// value. Safe to call from any thread of any process of the handset.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/result.h"
+
+namespace platform {
+
+enum class RegistryRoot { kLocalMachine, kCurrentUser, kClassesRoot };
+
+// Reads a text value into `buffer`, which holds `byte_capacity` bytes (byte_capacity / 2 UTF-16
+// units). A value whose units, with the terminator, need more room than that counts as not read
+// (kTooLong, nothing written). One that exactly fills the buffer is cut by one unit so that the
+// terminator fits. On success a NUL unit follows the units read; *units_read (optional) is the
+// count without it. A number value read as text is kInvalid.
+Result ReadRegistryText(RegistryRoot root, std::string_view key, std::string_view name,
+                        char16_t* buffer, size_t byte_capacity, size_t* units_read = nullptr);
+
+// Reads a 32-bit number value (dword). A text value is kInvalid.
+Result ReadRegistryNumber(RegistryRoot root, std::string_view key, std::string_view name,
+                          uint32_t* value);
+
+// Write a value, creating the key (and its parents) on the way.
+Result WriteRegistryText(RegistryRoot root, std::string_view key, std::string_view name,
+                         std::u16string_view text);
+Result WriteRegistryNumber(RegistryRoot root, std::string_view key, std::string_view name,
+                           uint32_t value);
+
+Result DeleteRegistryValue(RegistryRoot root, std::string_view key, std::string_view name);
+
+// The names of the direct subkeys of a key, as written.
+Result ListRegistrySubkeys(RegistryRoot root, std::string_view key,
+                           std::vector<std::string>* names);
+
+// Parses "HKEY_LOCAL_MACHINE" (also HKLM, HKCU, HKCR and the long names) into a root.
+bool ParseRegistryRoot(std::string_view text, RegistryRoot* root);
+
+// A change notification on one number value: `on_change` runs on a watcher thread of this
+// process within 200 ms of any process changing the file, whenever (old XOR new) & mask is
+// non-zero (a value appearing or disappearing counts as a change from or to 0). Destroying the
+// watch stops it; no callback runs after the destructor returns.
+class RegistryWatch {
+ public:
+  virtual ~RegistryWatch() = default;
+};
+std::unique_ptr<RegistryWatch> WatchRegistryNumber(RegistryRoot root, std::string_view key,
+                                                   std::string_view name, uint32_t mask,
+                                                   std::function<void(uint32_t value)> on_change);
+
+}  // namespace platform

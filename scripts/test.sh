@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds and runs every test, normal and sanitized (ASan + UBSan). Long loops run with small
+# counts here; scripts/long-tests.sh runs them in full.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+export HANDSET_QUIET=${HANDSET_QUIET:-1}
+status=0
+for preset in default asan; do
+  echo "=== $preset: configure and build"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset"
+  echo "=== $preset: test"
+  ctest --preset "$preset" || status=1
+done
+exit $status
