@@ -1,0 +1,46 @@
+// What every pcsync command shares: where the agent is, how to reach it, and the exit codes a
+// script relies on. Each command lives in its own cmd_<name>.cpp with one Add<Name>Command
+// function that main.cpp calls.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "tools/pcsync/sync_client.h"
+
+namespace CLI {
+class App;
+}
+
+namespace pcsync {
+
+enum ExitCode : int {
+  kExitOk = 0,
+  kExitFailureStatus = 1,  // the handset answered a failure status
+  kExitUsage = 2,
+  kExitConnection = 3,     // no connection, no handshake, or the connection broke
+};
+
+struct CommonOptions {
+  std::string host = "127.0.0.1";
+  uint16_t port = kDefaultPort;
+  std::string handset;  // --handset DIR: start DeviceAgent there and connect to it
+  bool json = false;
+  std::string self;     // argv[0]
+};
+
+// Connects and greets as the options say (starting the agent first for --handset). On failure
+// prints the reason to stderr and returns kExitConnection; else kExitOk.
+int OpenSession(const CommonOptions& options, SyncClient* client);
+
+// Says goodbye and, for --handset, waits for the agent to end. Returns `code`, or
+// kExitConnection when the goodbye failed and `code` was kExitOk.
+int CloseSession(const CommonOptions& options, SyncClient* client, int code);
+
+// Prints "error: MESSAGE" for a client failure and returns kExitConnection.
+int ReportClientError(const SyncClient& client);
+
+void AddPingCommand(CLI::App& app, CommonOptions& options);
+void AddRawCommand(CLI::App& app, CommonOptions& options);
+
+}  // namespace pcsync
