@@ -1,0 +1,126 @@
+#include "agent/protocol/dispatcher.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "agent/protocol/command_table.h"
+#include "agent/protocol/frame_format.h"
+#include "agent/protocol/protocol_state.h"
+#include "agent/protocol/reply_sender.h"
+#include "agent/protocol/sync_session.h"
+
+namespace agent {
+namespace {
+
+long HeaderOnly(uint16_t command, int32_t status) { return SendErrorReply(command, status); }
+
+long RunStatus(const CommandEntry& entry, const Request& request) {
+  return HeaderOnly(entry.code, entry.status_handler(request));
+}
+
+long RunRecord(const CommandEntry& entry, const Request& request) {
+  std::span<uint8_t> reply = ReplyBuffer();
+  std::span<uint8_t> record = reply.subspan(kFrameHeaderSize, entry.record_size);
+  std::fill(record.begin(), record.end(), uint8_t{0});
+  const int32_t status = entry.record_handler(request, record);
+  BuildFrameHeader(reply, entry.code, entry.record_size, status);
+  return SendReply(kFrameHeaderSize + entry.record_size);
+}
+
+long RunLongResult(const CommandEntry& entry, const Request& request) {
+  ProtocolState& s = Protocol();
+  s.pending = LongResult{};  // the old result goes even when the new command fails
+  LongResult result;
+  const int32_t status = entry.long_result_handler(request, &result);
+  if (status != kStatusSuccess || !result.data) {
+    const int32_t failure = entry.failure_always_generic || status == kStatusSuccess
+                                ? kStatusFailure
+                                : status;
+    return HeaderOnly(entry.code, failure);
+  }
+  s.pending = std::move(result);
+  std::span<uint8_t> reply = ReplyBuffer();
+  const size_t first = std::min(s.pending.size, reply.size() - kFrameOverhead);
+  std::memcpy(reply.data() + kFrameHeaderSize, s.pending.data.get(), first);
+  BuildFrameHeader(reply, entry.code, 0, kStatusSuccess);
+  // The size goes out modulo 65536; the frame itself is clamped to the capacity.
+  return SendReply(kFrameHeaderSize + s.pending.size);
+}
+
+long RunSizeQuery(const CommandEntry& entry, const Request& request) {
+  if (request.payload.empty() || request.payload[0] == 0) {
+    return HeaderOnly(entry.code, kStatusEmptyQuery);
+  }
+  int32_t size = 0;
+  const int32_t status = entry.size_handler(request, &size);
+  std::span<uint8_t> reply = ReplyBuffer();
+  BuildFrameHeader(reply, entry.code, 4, status);
+  WriteU32(reply, kFrameHeaderSize, static_cast<uint32_t>(size));
+  return SendReply(kFrameHeaderSize + 4);
+}
+
+// Payload: end offset (s32), start offset (s32), counted from the start of the pending result.
+long RunReadBack(const Request& request) {
+  ProtocolState& s = Protocol();
+  const auto end = static_cast<int32_t>(ReadU32(request.payload, 0));
+  const auto start = static_cast<int32_t>(ReadU32(request.payload, 4));
+  if (!s.pending.data || start < 0 || end < start ||
+      static_cast<size_t>(start) > s.pending.size) {
+    return HeaderOnly(kCommandReadBack, kStatusFailure);
+  }
+  const size_t from = static_cast<size_t>(start);
+  const size_t to = std::min(static_cast<size_t>(end), s.pending.size);
+  const size_t n = to - from;
+  std::span<uint8_t> reply = ReplyBuffer();
+  const size_t capacity = reply.size();
+  if (n + kFrameOverhead < capacity) {
+    std::memcpy(reply.data() + kFrameHeaderSize, s.pending.data.get() + from, n);
+    s.pending = LongResult{};  // the last piece
+    BuildFrameHeader(reply, kCommandReadBack, static_cast<uint32_t>(n), kStatusSuccess);
+    return SendReply(kFrameHeaderSize + n);
+  }
+  std::memcpy(reply.data() + kFrameHeaderSize, s.pending.data.get() + from,
+              capacity - kFrameOverhead);
+  BuildFrameHeader(reply, kCommandReadBack, 0, kStatusSuccess);
+  // A full frame; its `length` reads capacity - 2, which the PC takes as "full".
+  return SendReply(capacity + 6);
+}
+
+}  // namespace
+
+long DispatchFrame(std::span<const uint8_t> frame) {
+  const FrameHeader header = ParseFrameHeader(frame);
+  const size_t end = std::min(frame.size(), kFrameHeaderSize + header.length);
+  const CommandEntry* entry = FindCommand(header.command);
+  if (entry == nullptr) return HeaderOnly(0, 0);
+
+  Request request;
+  request.payload = frame.subspan(kFrameHeaderSize, end - kFrameHeaderSize);
+  if (entry->view == RequestView::kWholeFrame) request.frame = frame.first(end);
+  if (request.payload.size() < entry->min_payload) {
+    return HeaderOnly(entry->code, kStatusFailure);
+  }
+
+  switch (entry->kind) {
+    case ReplyKind::kStatus:
+      return RunStatus(*entry, request);
+    case ReplyKind::kRecord:
+      return RunRecord(*entry, request);
+    case ReplyKind::kLongResult:
+      return RunLongResult(*entry, request);
+    case ReplyKind::kSizeQuery:
+      return RunSizeQuery(*entry, request);
+    case ReplyKind::kReadBack:
+      return RunReadBack(request);
+    case ReplyKind::kDisconnect:
+      EndSync();
+      return 0;
+  }
+  return 0;
+}
+
+bool HasPendingResult() { return Protocol().pending.data != nullptr; }
+
+void SetPendingResultForTesting(LongResult result) { Protocol().pending = std::move(result); }
+
+}  // namespace agent

@@ -1,0 +1,60 @@
+#include "agent/protocol/frame_assembler.h"
+
+#include "agent/protocol/dispatcher.h"
+#include "agent/protocol/frame_format.h"
+#include "agent/protocol/protocol_state.h"
+#include "agent/protocol/reply_sender.h"
+#include "agent/protocol/sync_session.h"
+#include "agent/protocol/transfer_state.h"
+#include "platform/debug.h"
+
+namespace agent {
+
+constexpr int32_t kStatusBadMagic = -10;
+constexpr int32_t kStatusBadChecksum = -13;
+
+void AssembleFrame() {
+  ProtocolState& s = Protocol();
+  std::span<uint8_t> free_space(s.receive_buffer.get() + s.fill,
+                                static_cast<size_t>(s.receive_capacity - s.fill));
+  AcceptReceivedBytes(platform::Receive(s.connection, free_space));
+}
+
+void AcceptReceivedBytes(long received) {
+  ProtocolState& s = Protocol();
+  if (received <= 0) {
+    EndSync();
+    return;
+  }
+  s.fill += static_cast<int32_t>(received);
+  if (s.fill < static_cast<int32_t>(kFrameHeaderSize)) return;
+  std::span<const uint8_t> buffer(s.receive_buffer.get(), static_cast<size_t>(s.fill));
+  if (buffer[0] != kFrameMagic) {
+    // No attempt is made to find a later magic byte: the PC resends after the reply.
+    s.fill = 0;
+    SendErrorReply(0, kStatusBadMagic);
+    return;
+  }
+  const FrameHeader header = ParseFrameHeader(buffer);
+  const int32_t frame_size = static_cast<int32_t>(header.length + kFrameOverhead);
+  if (frame_size > s.receive_capacity) {
+    // Such a frame can never complete; its remaining bytes would be read as new frames.
+    platform::DebugPrint("sync: request of %u payload bytes cannot fit, ending the session",
+                         header.length);
+    s.fill = 0;
+    if (SendErrorReply(0, kStatusBadMagic) >= 0) EndSync();
+    return;
+  }
+  if (s.fill < frame_size) return;
+  // Bytes after this frame are dropped: the PC sends its next request only after the reply.
+  s.fill = 0;
+  if (VerifyChecksum(buffer, static_cast<size_t>(frame_size))) {
+    DispatchFrame(buffer.first(static_cast<size_t>(frame_size)));
+    return;
+  }
+  SendErrorReply(header.command, kStatusBadChecksum);
+  // A corrupted frame aborts any upload in progress.
+  CloseAndClearTransfer();
+}
+
+}  // namespace agent

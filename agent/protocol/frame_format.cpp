@@ -1,0 +1,81 @@
+#include "agent/protocol/frame_format.h"
+
+#include <array>
+
+namespace agent {
+namespace {
+
+// The published FCS-16 table of the bit-reflected CCITT polynomial (0x8408).
+constexpr std::array<uint16_t, 256> MakeFcsTable() {
+  std::array<uint16_t, 256> table{};
+  for (unsigned i = 0; i < 256; ++i) {
+    unsigned v = i;
+    for (int bit = 0; bit < 8; ++bit) v = (v & 1) ? (v >> 1) ^ 0x8408u : v >> 1;
+    table[i] = static_cast<uint16_t>(v);
+  }
+  return table;
+}
+
+constexpr std::array<uint16_t, 256> kFcsTable = MakeFcsTable();
+static_assert(kFcsTable[1] == 0x1189 && kFcsTable[2] == 0x2312 && kFcsTable[3] == 0x329B &&
+              kFcsTable[255] == 0x0F78);
+
+}  // namespace
+
+uint16_t ReadU16(std::span<const uint8_t> bytes, size_t offset) {
+  return static_cast<uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
+}
+
+uint32_t ReadU32(std::span<const uint8_t> bytes, size_t offset) {
+  return static_cast<uint32_t>(bytes[offset]) | static_cast<uint32_t>(bytes[offset + 1]) << 8 |
+         static_cast<uint32_t>(bytes[offset + 2]) << 16 |
+         static_cast<uint32_t>(bytes[offset + 3]) << 24;
+}
+
+void WriteU16(std::span<uint8_t> bytes, size_t offset, uint16_t value) {
+  bytes[offset] = static_cast<uint8_t>(value);
+  bytes[offset + 1] = static_cast<uint8_t>(value >> 8);
+}
+
+void WriteU32(std::span<uint8_t> bytes, size_t offset, uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+void BuildFrameHeader(std::span<uint8_t> frame, uint32_t command, uint32_t length,
+                      int32_t status) {
+  frame[0] = kFrameMagic;
+  WriteU16(frame, 1, static_cast<uint16_t>(command));
+  WriteU16(frame, 3, static_cast<uint16_t>(length));
+  WriteU16(frame, 5, static_cast<uint16_t>(status));
+  frame[7] = kFrameTail;
+}
+
+FrameHeader ParseFrameHeader(std::span<const uint8_t> frame) {
+  FrameHeader header;
+  header.magic = frame[0];
+  header.command = ReadU16(frame, 1);
+  header.length = ReadU16(frame, 3);
+  header.status = ReadU16(frame, 5);
+  header.tail = frame[7];
+  return header;
+}
+
+uint16_t UpdateFcs16(uint16_t fcs, std::span<const uint8_t> bytes) {
+  for (uint8_t b : bytes) fcs = static_cast<uint16_t>((fcs >> 8) ^ kFcsTable[(fcs ^ b) & 0xFF]);
+  return fcs;
+}
+
+uint16_t FrameChecksum(std::span<const uint8_t> bytes) {
+  return static_cast<uint16_t>(UpdateFcs16(kFcsInitial, bytes) ^ 0xFFFF);
+}
+
+size_t AppendChecksum(std::span<uint8_t> frame, size_t n) {
+  WriteU16(frame, n, FrameChecksum(frame.first(n)));
+  return n + kFrameChecksumSize;
+}
+
+bool VerifyChecksum(std::span<const uint8_t> frame, size_t n) {
+  return UpdateFcs16(kFcsInitial, frame.first(n)) == kFcsGoodResidue;
+}
+
+}  // namespace agent
