@@ -40,8 +40,7 @@ class HandsetFile {
   virtual Result Flush() = 0;  // pushes written bytes to the disk (fsync)
 };
 
-Result OpenHandsetFile(std::u16string_view path, FileMode mode,
-                       std::unique_ptr<HandsetFile>* file);
+Result OpenHandsetFile(std::u16string_view path, FileMode mode, std::unique_ptr<HandsetFile>* file);
 
 Result DeleteHandsetFile(std::u16string_view path);
 // Renames a file or folder; the target must not exist (kExists).
@@ -59,7 +58,9 @@ struct HandsetEntry {
 };
 
 // Lists the entries of `folder` whose names match `pattern` with the handset's wildcard rules
-// ("*" any run, "?" one character, case ignored, "*.*" every name). "." and ".." are never listed;
+// ("*" any run, "?" one character, case ignored, "*.*" every name; a pattern ending in ".*" also
+// takes names without a dot; an empty pattern takes every name). Entries come sorted by name.
+// "." and ".." are never listed;
 // symbolic links are listed as neither file nor folder would be: they are left out.
 Result ListHandsetFolder(std::u16string_view folder, std::u16string_view pattern,
                          std::vector<HandsetEntry>* entries);
@@ -78,7 +79,8 @@ struct StorageFigures {
 // The figures of the storage that holds `folder`: a mounted card (device.ini [storage] cards) or
 // the internal storage. A storage with a configured size reports that total and, as free, the
 // total less the bytes stored under it, never more than the host disk has free; with "auto" it
-// reports the host disk's total and free blocks.
+// reports the host disk's total and free blocks. `folder` must be an existing folder (kNotFound,
+// kNotDirectory otherwise).
 Result StorageFiguresOf(std::u16string_view folder, StorageFigures* figures);
 
 // The host path that a handset path resolves to (for tools and tests). For a path whose last
