@@ -15,7 +15,8 @@ namespace agent {
 std::string ResolveContentFolder(std::string_view category, int storage_index,
                                  std::optional<std::string_view> extension);
 
-// Whether the card that holds the card music folder is mounted.
+// Whether the card that holds the card music folder is mounted (among the first seven cards the
+// handset lists). False while the model index is 0.
 bool IsStorageCardPresent();
 
 // 251 less the length of the internal music folder; 0 when it does not resolve.
@@ -27,8 +28,11 @@ int SniffContentType(std::string_view path);
 // The text after the last "." of a name; none without a dot.
 std::optional<std::string_view> ContentExtension(std::string_view name);
 
-// Creates every folder of a "\"-separated path (see the rules in the .cpp); false when the path
-// has no backslash.
+// Creates the folders of a path: each prefix that ends just before a backslash after the first
+// one (the first ends the root or a card root, which is never created), then the whole path.
+// "/" does not split, so "\Store\Tavio/lyr" makes "\Store" and then the whole path, which
+// needs "\Store\Tavio" to exist already. Failures are ignored; false only when the path has no
+// backslash.
 bool MakeFolderTree(std::string_view path);
 
 }  // namespace agent
