@@ -1,0 +1,28 @@
+#include "agent/content/upload_piece.h"
+
+#include "agent/protocol/transfer_state.h"
+
+namespace agent {
+
+int32_t WriteTransferPiece(std::span<const uint8_t> piece) {
+  TransferState& t = Transfer();
+  // 64-bit so that a count near 4 GiB cannot wrap past the announced size.
+  if (uint64_t{t.writtenSize} + piece.size() > t.expectedSize) {
+    CloseAndClearTransfer();
+    return kStatusOverrun;
+  }
+  if (FileWrite(t.file, piece.data(), piece.size()) != piece.size()) {
+    CloseAndClearTransfer();
+    return kStatusOverrun;
+  }
+  t.writtenSize += static_cast<uint32_t>(piece.size());
+  if (t.writtenSize == t.expectedSize) CloseAndClearTransfer();
+  return kStatusSuccess;
+}
+
+int32_t WriteUploadPiece(const Request& request) {
+  if (!Transfer().file) return kStatusNoUpload;
+  return WriteTransferPiece(request.payload);
+}
+
+}  // namespace agent
