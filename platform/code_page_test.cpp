@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/handset_root.h"
 #include "testsupport/temp_handset.h"
@@ -115,6 +118,26 @@ TEST_F(CodePageTest, FollowsTheConfiguredCodePage) {
   std::u16string wide;
   ASSERT_EQ(MultiByteToUtf16("기억", &wide), Result::kOk);
   EXPECT_EQ(wide, u"기억");
+}
+
+// Conversions keep per-thread state; threads converting at once must not see each other's.
+TEST_F(CodePageTest, ThreadsConvertAtOnce) {
+  std::vector<std::thread> threads;
+  std::atomic<int> failures{0};
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 2000; ++i) {
+        std::u16string wide;
+        std::string narrow;
+        if (!Ok(MultiByteToUtf16(kCardCp949, &wide)) || wide != kCardUtf16 ||
+            !Ok(Utf16ToMultiByte(wide, &narrow)) || narrow != kCardCp949) {
+          ++failures;
+        }
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(failures.load(), 0);
 }
 
 TEST(NameCase, ComparesDecodedNames) {

@@ -60,8 +60,8 @@ struct HandsetEntry {
 // Lists the entries of `folder` whose names match `pattern` with the handset's wildcard rules
 // ("*" any run, "?" one character, case ignored, "*.*" every name; a pattern ending in ".*" also
 // takes names without a dot; an empty pattern takes every name). Entries come sorted by name.
-// "." and ".." are never listed;
-// symbolic links are listed as neither file nor folder would be: they are left out.
+// "." and ".." are never listed, nor symbolic links and anything else that is neither a file nor
+// a folder.
 Result ListHandsetFolder(std::u16string_view folder, std::u16string_view pattern,
                          std::vector<HandsetEntry>* entries);
 
