@@ -136,11 +136,12 @@ TEST_F(HandsetFilesTest, CreateOneFolder) {
 }
 
 TEST_F(HandsetFilesTest, ListsWithWildcards) {
+  fs::create_directory(Host("/Storage Card/List"));
   for (const char* name : {"song.dcf", "Song2.DCF", "notes", "a.b.mlf", ".hidden"}) {
-    WriteAll(Host("/Storage Card/") + name, "12345");
+    WriteAll(Host("/Storage Card/List/") + name, "12345");
   }
-  fs::create_directory(Host("/Storage Card/MOD"));
-  fs::create_symlink(handset_.root() + "/device.ini", Host("/Storage Card/link.dcf"));
+  fs::create_directory(Host("/Storage Card/List/MOD"));
+  fs::create_symlink(handset_.root() + "/device.ini", Host("/Storage Card/List/link.dcf"));
   struct Case {
     std::u16string pattern;
     std::vector<std::u16string> names;
@@ -158,7 +159,7 @@ TEST_F(HandsetFilesTest, ListsWithWildcards) {
   };
   for (const Case& c : cases) {
     std::vector<HandsetEntry> entries;
-    ASSERT_EQ(ListHandsetFolder(u"\\Storage Card", c.pattern, &entries), Result::kOk);
+    ASSERT_EQ(ListHandsetFolder(u"\\Storage Card\\List", c.pattern, &entries), Result::kOk);
     std::vector<std::u16string> names;
     for (const HandsetEntry& e : entries) names.push_back(e.name);
     std::string pattern;
@@ -166,11 +167,12 @@ TEST_F(HandsetFilesTest, ListsWithWildcards) {
     EXPECT_EQ(names, c.names) << "pattern " << pattern;
   }
   std::vector<HandsetEntry> entries;
-  ASSERT_EQ(ListHandsetFolder(u"\\Storage Card", u"*.dcf", &entries), Result::kOk);
+  ASSERT_EQ(ListHandsetFolder(u"\\storage card\\list", u"*.dcf", &entries), Result::kOk);
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[0].size, 5u);
   EXPECT_FALSE(entries[0].is_folder);
-  EXPECT_EQ(ListHandsetFolder(u"\\Storage Card\\song.dcf", u"*", &entries), Result::kNotDirectory);
+  EXPECT_EQ(ListHandsetFolder(u"\\Storage Card\\List\\song.dcf", u"*", &entries),
+            Result::kNotDirectory);
   EXPECT_EQ(ListHandsetFolder(u"\\Nothing", u"*", &entries), Result::kNotFound);
 }
 
@@ -188,7 +190,7 @@ class StorageFiguresTest : public HandsetFilesTest {
  protected:
   static testsupport::HandsetOptions Small() {
     testsupport::HandsetOptions options;
-    options.internal_bytes = "10000";
+    options.internal_bytes = "100000000";  // room for whatever a new handset holds
     options.card_bytes = "4096";
     return options;
   }
@@ -196,8 +198,15 @@ class StorageFiguresTest : public HandsetFilesTest {
 };
 
 TEST_F(StorageFiguresTest, ConfiguredSizesLessWhatIsStored) {
-  WriteAll(Host("/Storage Card/song.dcf"), std::string(1000, 'x'));
+  // A new handset may already hold files of its own (its programs, for one).
+  StorageFigures card_before, internal_before;
+  ASSERT_EQ(StorageFiguresOf(u"\\Storage Card", &card_before), Result::kOk);
+  ASSERT_EQ(StorageFiguresOf(u"\\Windows", &internal_before), Result::kOk);
+  ASSERT_GE(card_before.free_bytes, 3500u);
+  ASSERT_GE(internal_before.free_bytes, 4000u);
+
   fs::create_directories(Host("/Storage Card/MOD/lyr"));
+  WriteAll(Host("/Storage Card/song.dcf"), std::string(1000, 'x'));
   WriteAll(Host("/Storage Card/MOD/lyr/l.dcf"), std::string(96, 'x'));
   WriteAll(Host("/My Documents/Tavio/a.dcf"), std::string(3000, 'x'));
   WriteAll(Host("/Windows/b"), std::string(500, 'x'));
@@ -209,14 +218,14 @@ TEST_F(StorageFiguresTest, ConfiguredSizesLessWhatIsStored) {
   StorageFigures figures;
   ASSERT_EQ(StorageFiguresOf(u"\\Storage Card\\MOD", &figures), Result::kOk);
   EXPECT_EQ(figures.total_bytes, 4096u);
-  EXPECT_EQ(figures.free_bytes, 3000u);
+  EXPECT_EQ(figures.free_bytes, card_before.free_bytes - 1096);
   ASSERT_EQ(StorageFiguresOf(u"storage card", &figures), Result::kOk);
-  EXPECT_EQ(figures.free_bytes, 3000u);
+  EXPECT_EQ(figures.free_bytes, card_before.free_bytes - 1096);
   ASSERT_EQ(StorageFiguresOf(u"\\My Documents\\Tavio", &figures), Result::kOk);
-  EXPECT_EQ(figures.total_bytes, 10000u);
-  EXPECT_EQ(figures.free_bytes, 6500u);
+  EXPECT_EQ(figures.total_bytes, 100000000u);
+  EXPECT_EQ(figures.free_bytes, internal_before.free_bytes - 3500);
   ASSERT_EQ(StorageFiguresOf(u"\\", &figures), Result::kOk);
-  EXPECT_EQ(figures.free_bytes, 6500u);
+  EXPECT_EQ(figures.free_bytes, internal_before.free_bytes - 3500);
 
   WriteAll(Host("/Storage Card/more.dcf"), std::string(5000, 'x'));
   ASSERT_EQ(StorageFiguresOf(u"\\Storage Card", &figures), Result::kOk);
