@@ -51,7 +51,12 @@ iconv_t Converter(const std::string& from, const std::string& to) {
   return cache.Get(from, to);
 }
 
-std::string HandsetCharset() { return CodePageCharset(Device().code_page); }
+// Tools on the PC side convert without a handset: they get the default code page, silently.
+std::string HandsetCharset() {
+  const DeviceProfile* profile = nullptr;
+  CurrentDevice(&profile, nullptr);
+  return CodePageCharset(profile->code_page);
+}
 
 // Converts into out[0, capacity) bytes. iconv only ever writes whole characters, so a conversion
 // that runs out of room stops at a character boundary.
