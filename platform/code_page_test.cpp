@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/handset_root.h"
+#include "platform/name_case.h"
 #include "testsupport/temp_handset.h"
 
 namespace platform {
@@ -148,6 +149,15 @@ TEST(NameCase, ComparesDecodedNames) {
   EXPECT_FALSE(SameNameIgnoringCase(u"기억장치카드", u"기억 장치 카드"));
   EXPECT_FALSE(SameNameIgnoringCase(u"a", u"ab"));
   EXPECT_FALSE(SameNameIgnoringCase(u"[", u"{"));  // 0x5B and 0x7B differ only in bit 5
+}
+
+TEST(NameCase, FoldKeepsTheUtf8Length) {
+  auto utf8_length = [](unsigned c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : 3; };
+  for (unsigned c = 0; c <= 0xFFFF; ++c) {
+    unsigned folded = FoldCase(static_cast<char16_t>(c));
+    ASSERT_EQ(utf8_length(c), utf8_length(folded)) << "unit " << c;
+    ASSERT_EQ(FoldCase(static_cast<char16_t>(folded)), folded) << "unit " << c;
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
 #include <optional>
 
 #include "platform/code_page.h"
@@ -60,6 +61,8 @@ std::optional<std::string> FindEntry(int dir, const std::string& wanted, EntryKi
 
   std::optional<std::string> best;
   *result = ForEachName(dir, ".", [&](int, const char* name) {
+    // Case pairs encode to the same number of UTF-8 bytes, so other lengths cannot match.
+    if (std::strlen(name) != wanted.size()) return;
     std::u16string name16;
     if (!Ok(Utf8ToUtf16(name, &name16)) || !SameNameIgnoringCase(name16, wanted16)) return;
     if (!best || name < *best) best = std::string(name);
