@@ -151,6 +151,28 @@ TEST(NameCase, ComparesDecodedNames) {
   EXPECT_FALSE(SameNameIgnoringCase(u"[", u"{"));  // 0x5B and 0x7B differ only in bit 5
 }
 
+TEST(NameCase, ComparesStoredUtf8Names) {
+  struct Case {
+    std::string_view stored;
+    std::u16string_view name;
+    bool same;
+  } cases[] = {
+      {"Storage Card", u"STORAGE CARD", true},
+      {"기억 장치 카드", u"기억 장치 카드", true},
+      {"Музыка", u"МУЗЫКА", true},
+      {"\xF0\x9F\x8E\xB5 song", u"\U0001F3B5 SONG", true},
+      {"abc", u"abcd", false},
+      {"abcd", u"abc", false},
+      {"\xC0\xAF", u"/", false},               // overlong form
+      {"\xED\xA0\x80", u"\xD800", false},      // an encoded surrogate
+      {"\xE2\x82", u"\x20AC", false},          // cut short
+      {"\xF0\x9F\x8E\xB5", u"\xD83C", false},  // half a pair on the other side
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SameUtf8NameIgnoringCase(c.stored, c.name), c.same) << c.stored;
+  }
+}
+
 TEST(NameCase, FoldKeepsTheUtf8Length) {
   auto utf8_length = [](unsigned c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : 3; };
   for (unsigned c = 0; c <= 0xFFFF; ++c) {

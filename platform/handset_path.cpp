@@ -12,6 +12,7 @@
 #include "platform/code_page.h"
 #include "platform/errno_result.h"
 #include "platform/handset_root.h"
+#include "platform/name_case.h"
 
 namespace platform {
 namespace {
@@ -63,8 +64,7 @@ std::optional<std::string> FindEntry(int dir, const std::string& wanted, EntryKi
   *result = ForEachName(dir, ".", [&](int, const char* name) {
     // Case pairs encode to the same number of UTF-8 bytes, so other lengths cannot match.
     if (std::strlen(name) != wanted.size()) return;
-    std::u16string name16;
-    if (!Ok(Utf8ToUtf16(name, &name16)) || !SameNameIgnoringCase(name16, wanted16)) return;
+    if (!SameUtf8NameIgnoringCase(name, wanted16)) return;
     if (!best || name < *best) best = std::string(name);
   });
   if (!Ok(*result)) return std::nullopt;

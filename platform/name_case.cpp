@@ -33,4 +33,50 @@ bool SameNameIgnoringCase(std::u16string_view a, std::u16string_view b) {
   return true;
 }
 
+bool SameUtf8NameIgnoringCase(std::string_view utf8, std::u16string_view name) {
+  size_t i = 0, j = 0;
+  while (i < utf8.size()) {
+    unsigned char lead = static_cast<unsigned char>(utf8[i]);
+    char32_t code = 0;
+    size_t extra = 0;
+    if (lead < 0x80) {
+      code = lead;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+      code = lead & 0x1Fu, extra = 1;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      code = lead & 0x0Fu, extra = 2;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      code = lead & 0x07u, extra = 3;
+    } else {
+      return false;
+    }
+    if (utf8.size() - i <= extra) return false;
+    for (size_t k = 1; k <= extra; ++k) {
+      unsigned char trail = static_cast<unsigned char>(utf8[i + k]);
+      if ((trail & 0xC0) != 0x80) return false;
+      code = (code << 6) | (trail & 0x3Fu);
+    }
+    // Overlong forms, surrogates and values beyond Unicode are not UTF-8.
+    if ((extra == 2 && code < 0x800) || (extra == 3 && (code < 0x10000 || code > 0x10FFFF)) ||
+        (code >= 0xD800 && code <= 0xDFFF)) {
+      return false;
+    }
+    i += extra + 1;
+    if (code >= 0x10000) {
+      code -= 0x10000;
+      if (name.size() - j < 2 || name[j] != static_cast<char16_t>(0xD800 + (code >> 10)) ||
+          name[j + 1] != static_cast<char16_t>(0xDC00 + (code & 0x3FF))) {
+        return false;
+      }
+      j += 2;
+    } else {
+      if (j >= name.size() || FoldCase(static_cast<char16_t>(code)) != FoldCase(name[j])) {
+        return false;
+      }
+      ++j;
+    }
+  }
+  return j == name.size();
+}
+
 }  // namespace platform
