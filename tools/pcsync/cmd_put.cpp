@@ -1,0 +1,33 @@
+#include <CLI/CLI.hpp>
+#include <memory>
+
+#include "tools/pcsync/upload_commands.h"
+
+namespace pcsync {
+
+void AddPutCommand(CLI::App& app, CommonOptions& options) {
+  CLI::App* put = app.add_subcommand(
+      "put", "Upload music (.dcf) and companion (.mlf) files into their category folder (0x1011)");
+  auto plan = std::make_shared<UploadPlan>();
+  auto storage = std::make_shared<uint16_t>(0);
+  put->add_option("FILE", plan->files, "files to upload; each keeps its name")
+      ->required()
+      ->check(CLI::ExistingFile);
+  put->add_option("--category", plan->begin.category,
+                  "content category (default: MULTIMEDIA/MLF for .mlf files, else MULTIMEDIA/MOD)");
+  put->add_option("--storage", *storage, "0 internal storage, 1 storage card")
+      ->capture_default_str()
+      ->check(CLI::Range(0, 65535));
+  put->footer(
+      "A new music file gets its playlist line on the handset. Ctrl-C stops after the frame in "
+      "flight and leaves the partial file on the handset. Exit codes as for pcsync; 130 after "
+      "Ctrl-C.");
+  put->callback([&options, plan, storage] {
+    UploadPlan p = *plan;
+    p.begin.storage_index = *storage;
+    int code = RunUploads(options, p);
+    if (code != kExitOk) throw CLI::RuntimeError(code);
+  });
+}
+
+}  // namespace pcsync
