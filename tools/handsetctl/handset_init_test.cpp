@@ -1,0 +1,150 @@
+#include "tools/handsetctl/handset_init.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/device_profile.h"
+#include "platform/handset_root.h"
+#include "platform/registry.h"
+#include "testsupport/temp_handset.h"
+
+namespace handsetctl {
+namespace {
+namespace fs = std::filesystem;
+using platform::RegistryRoot;
+
+class InitHandsetTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "handsetctl-init-XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    base_ = tmpl;
+    dir_ = base_ + "/handset";
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(base_, ec);
+  }
+
+  std::string base_;
+  std::string dir_;
+};
+
+TEST_F(InitHandsetTest, CreatesAHandsetThatLoads) {
+  std::string fake_program = base_ + "/MsgBox";
+  std::ofstream(fake_program) << "#!/bin/sh\n";
+  HandsetSetup setup;
+  setup.message_program = fake_program;
+  std::string error;
+  std::vector<std::string> notes;
+  ASSERT_TRUE(InitHandset(dir_, setup, &error, &notes)) << error;
+  EXPECT_TRUE(notes.empty());
+
+  platform::DeviceProfile profile;
+  ASSERT_TRUE(platform::LoadDeviceProfile(dir_, &profile, &error)) << error;
+  EXPECT_NE(profile.oem_info.find("HX-710"), std::string::npos);
+  EXPECT_EQ(profile.internal_bytes, uint64_t{1} << 30);
+  EXPECT_EQ(profile.card_bytes, uint64_t{8} << 30);
+  EXPECT_EQ(profile.cards, std::vector<std::string>{"Storage Card"});
+  for (const char* folder : {"fs/Windows", "fs/My Documents/Tavio", "fs/Storage Card", "run"}) {
+    EXPECT_TRUE(fs::is_directory(dir_ + "/" + folder)) << folder;
+  }
+  for (const char* program : {"fs/Windows/MsgBox.exe", "fs/Windows/MsgBox2.exe"}) {
+    EXPECT_EQ(access((dir_ + "/" + program).c_str(), X_OK), 0) << program;
+  }
+
+  platform::SetHandsetRoot(dir_);
+  constexpr RegistryRoot kLM = RegistryRoot::kLocalMachine;
+  constexpr RegistryRoot kCR = RegistryRoot::kClassesRoot;
+  struct Text {
+    RegistryRoot root;
+    const char* key;
+    const char* name;
+    size_t buffer_bytes;
+    std::u16string expected;
+  };
+  const Text texts[] = {
+      {kLM, "\\HARDWARE", "MIN", 1024, u"01012345678"},
+      {kLM, "\\Software\\Norvel\\Apps\\RUNO Browser", "Ver", 6, u"21"},
+      {kCR, "\\DCFFile", "TavioLocalPath", 2048, u"\\My Documents\\Tavio"},
+      {kCR, "\\DCFFile", "PlayerVer", 64, u"12"},
+      {kCR, "\\DCFFile", "CodecType", 64, u"MP3,AAC,WMA"},
+      {kLM, "\\System\\StorageManager\\Profiles\\SDMemory", "Folder", 2048, u"Storage Card"},
+  };
+  for (const Text& t : texts) {
+    char16_t buffer[1024];
+    ASSERT_EQ(platform::ReadRegistryText(t.root, t.key, t.name, buffer, t.buffer_bytes),
+              platform::Result::kOk)
+        << t.name;
+    EXPECT_EQ(std::u16string(buffer), t.expected) << t.name;
+  }
+  EXPECT_STREQ(testsupport::kTavioLocalPath, "\\My Documents\\Tavio");
+  uint32_t value = 99;
+  ASSERT_EQ(
+      platform::ReadRegistryNumber(kLM, "System\\State\\Hardware\\MITs", "BatteryStatus", &value),
+      platform::Result::kOk);
+  EXPECT_EQ(value, 0u);
+  for (const char* name : {"MinBitRate", "MaxBitRate", "MinSamplingRate", "MaxSamplingRate"}) {
+    value = 0;
+    EXPECT_EQ(platform::ReadRegistryNumber(kCR, "\\DCFFile", name, &value), platform::Result::kOk)
+        << name;
+    EXPECT_GT(value, 0u) << name;
+  }
+}
+
+TEST_F(InitHandsetTest, RefusesAnExistingHandsetUnlessForced) {
+  HandsetSetup setup;
+  std::string error;
+  ASSERT_TRUE(InitHandset(dir_, setup, &error)) << error;
+  std::ofstream(dir_ + "/fs/My Documents/Tavio/song.dcf") << "music";
+
+  setup.model = "HX-715";
+  EXPECT_FALSE(InitHandset(dir_, setup, &error));
+  EXPECT_NE(error.find(dir_ + "/device.ini"), std::string::npos) << error;
+  EXPECT_NE(error.find("--force"), std::string::npos) << error;
+
+  setup.force = true;
+  ASSERT_TRUE(InitHandset(dir_, setup, &error)) << error;
+  platform::DeviceProfile profile;
+  ASSERT_TRUE(platform::LoadDeviceProfile(dir_, &profile, &error)) << error;
+  EXPECT_NE(profile.oem_info.find("HX-715"), std::string::npos) << profile.oem_info;
+  EXPECT_TRUE(fs::exists(dir_ + "/fs/My Documents/Tavio/song.dcf"));
+}
+
+TEST_F(InitHandsetTest, SampleSettingsReachTheProfile) {
+  HandsetSetup setup;
+  setup.model = "LW-B320";
+  setup.cards = "SD Card, Second Card";
+  setup.internal_bytes = "auto";
+  setup.memory_available = "2000000";
+  setup.listen_address = "127.0.3.4";
+  setup.receive_pause_ms = 0;
+  setup.extra_ini.emplace("device", "menu_bar_height = 26");
+  std::string error;
+  std::vector<std::string> notes;
+  ASSERT_TRUE(InitHandset(dir_, setup, &error, &notes)) << error;
+  EXPECT_NE(notes.front().find("LW-B320"), std::string::npos) << notes.front();
+  platform::DeviceProfile profile;
+  ASSERT_TRUE(platform::LoadDeviceProfile(dir_, &profile, &error)) << error;
+  EXPECT_EQ(profile.oem_info, "LW-B320 emulated handset");
+  EXPECT_EQ(profile.cards, (std::vector<std::string>{"SD Card", "Second Card"}));
+  EXPECT_FALSE(profile.internal_bytes.has_value());
+  EXPECT_EQ(profile.memory_available, 2000000u);
+  EXPECT_EQ(profile.listen_address, "127.0.3.4");
+  EXPECT_EQ(profile.receive_pause_ms, 0);
+  EXPECT_EQ(profile.menu_bar_height, 26);
+  EXPECT_TRUE(fs::is_directory(dir_ + "/fs/Second Card"));
+  platform::SetHandsetRoot(dir_);
+  char16_t folder[64];
+  ASSERT_EQ(platform::ReadRegistryText(platform::RegistryRoot::kLocalMachine,
+                                       "\\System\\StorageManager\\Profiles\\SDMemory", "Folder",
+                                       folder, sizeof folder),
+            platform::Result::kOk);
+  EXPECT_EQ(std::u16string(folder), u"SD Card");
+}
+
+}  // namespace
+}  // namespace handsetctl

@@ -1,0 +1,160 @@
+// Runs the real handsetctl binary.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace handsetctl {
+namespace {
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int exit_code = -1;
+  std::string output;  // standard output and standard error
+};
+
+std::string ShellQuote(const std::string& arg) {
+  std::string quoted = "'";
+  for (char c : arg) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted.push_back(c);
+    }
+  }
+  return quoted + "'";
+}
+
+Outcome Handsetctl(const std::vector<std::string>& args, const std::string& env = "") {
+  std::string command = env + " " + ShellQuote(HANDSET_HANDSETCTL_PATH);
+  for (const std::string& arg : args) command += " " + ShellQuote(arg);
+  command += " 2>&1";
+  Outcome run;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return run;
+  char chunk[4096];
+  size_t n;
+  while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) run.output.append(chunk, n);
+  int status = pclose(pipe);
+  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+class HandsetctlTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "handsetctl-e2e-XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    base_ = tmpl;
+    dir_ = base_ + "/handset";
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(base_, ec);
+  }
+
+  std::string base_;
+  std::string dir_;
+};
+
+TEST_F(HandsetctlTest, InitThenRegistryValuesEndToEnd) {
+  Outcome init = Handsetctl({"init", dir_});
+  ASSERT_EQ(init.exit_code, 0) << init.output;
+  EXPECT_EQ(Handsetctl({"init", dir_}).exit_code, 1);
+
+  Outcome min =
+      Handsetctl({"--handset", dir_, "reg", "get", "HKEY_LOCAL_MACHINE\\HARDWARE", "MIN"});
+  EXPECT_EQ(min.exit_code, 0) << min.output;
+  EXPECT_EQ(min.output, "01012345678\n");
+
+  const std::string battery_key = "HKLM\\System\\State\\Hardware\\MITs";
+  Outcome set = Handsetctl(
+      {"--handset", dir_, "reg", "set", battery_key, "BatteryStatus", "--dword", "0x12"});
+  ASSERT_EQ(set.exit_code, 0) << set.output;
+  EXPECT_EQ(Handsetctl({"--handset", dir_, "reg", "get", battery_key, "batterystatus"}).output,
+            "18\n");
+
+  // HANDSET_ROOT names the handset when --handset does not.
+  const std::string env = "HANDSET_ROOT=" + ShellQuote(dir_);
+  Outcome text =
+      Handsetctl({"reg", "set", "HKCU\\Software\\Test", "Note", "--text", "내 \"음악\""}, env);
+  ASSERT_EQ(text.exit_code, 0) << text.output;
+  EXPECT_EQ(Handsetctl({"reg", "get", "HKCU\\Software\\Test", "Note"}, env).output,
+            "내 \"음악\"\n");
+
+  Outcome del = Handsetctl({"--handset", dir_, "reg", "delete", "HKCU\\Software\\Test", "NOTE"});
+  EXPECT_EQ(del.exit_code, 0) << del.output;
+  Outcome gone = Handsetctl({"--handset", dir_, "reg", "get", "HKCU\\Software\\Test", "Note"});
+  EXPECT_EQ(gone.exit_code, 1);
+  EXPECT_NE(gone.output.find(dir_ + "/registry.reg"), std::string::npos) << gone.output;
+  EXPECT_EQ(
+      Handsetctl({"--handset", dir_, "reg", "delete", "HKCU\\Software\\Test", "Note"}).exit_code,
+      1);
+
+  Outcome summary = Handsetctl({"--handset", dir_, "summary"});
+  EXPECT_EQ(summary.exit_code, 0) << summary.output;
+  for (const char* part : {"HX-710", "480 x 800", "CP949", "1.0 GiB", "8.0 GiB", "BatteryStatus",
+                           "= 18", "\"01012345678\"", "TavioLocalPath"}) {
+    EXPECT_NE(summary.output.find(part), std::string::npos) << part << " in\n" << summary.output;
+  }
+}
+
+TEST_F(HandsetctlTest, BadUseFailsWithAClearMessage) {
+  struct Case {
+    const char* defect;
+    std::vector<std::string> args;
+    int exit_code;
+    std::string message;
+  };
+  ASSERT_EQ(Handsetctl({"init", dir_}).exit_code, 0);
+  const std::string missing = base_ + "/nowhere";
+  const Case cases[] = {
+      {"NoHandsetFolder", {"--handset", missing, "summary"}, 3, missing + ": no such handset"},
+      {"NoRoot", {"reg", "get", "HARDWARE", "MIN"}, 2, "is not a registry key"},
+      {"NotADword",
+       {"--handset", dir_, "reg", "set", "HKLM\\X", "V", "--dword", "12x"},
+       2,
+       "--dword wants a number"},
+      {"DwordOutOfRange",
+       {"--handset", dir_, "reg", "set", "HKLM\\X", "V", "--dword", "4294967296"},
+       2,
+       "--dword wants a number"},
+      {"NeitherTextNorDword",
+       {"--handset", dir_, "reg", "set", "HKLM\\X", "V"},
+       2,
+       "--text T or --dword N"},
+      {"NoCommand", {}, 2, ""},
+  };
+  for (const Case& c : cases) {
+    Outcome run = Handsetctl(c.args, "HANDSET_ROOT=");
+    EXPECT_EQ(run.exit_code, c.exit_code) << c.defect << ": " << run.output;
+    EXPECT_NE(run.output.find(c.message), std::string::npos) << c.defect << ": " << run.output;
+  }
+
+  std::ofstream(dir_ + "/device.ini", std::ios::app) << "[sync]\nreceive_pause_ms = slow\n";
+  Outcome bad = Handsetctl({"--handset", dir_, "summary"});
+  EXPECT_EQ(bad.exit_code, 3);
+  EXPECT_NE(bad.output.find("device.ini"), std::string::npos) << bad.output;
+  EXPECT_NE(bad.output.find("receive_pause_ms"), std::string::npos) << bad.output;
+}
+
+TEST_F(HandsetctlTest, EveryCommandHasHelp) {
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"--help"},
+                                             {"init", "--help"},
+                                             {"reg", "--help"},
+                                             {"reg", "set", "--help"},
+                                             {"summary", "--help"}}) {
+    Outcome run = Handsetctl(args);
+    EXPECT_EQ(run.exit_code, 0) << args.front() << ": " << run.output;
+    EXPECT_NE(run.output.find("Usage"), std::string::npos) << run.output;
+  }
+}
+
+}  // namespace
+}  // namespace handsetctl
