@@ -11,7 +11,10 @@ int32_t WriteTransferPiece(std::span<const uint8_t> piece) {
     CloseAndClearTransfer();
     return kStatusOverrun;
   }
-  if (FileWrite(t.file, piece.data(), piece.size()) != piece.size()) {
+  // The seek pushes the stream's buffer to the system: a piece is in the file, or its failure
+  // known, before the PC is told it arrived.
+  if (FileWrite(t.file, piece.data(), piece.size()) != piece.size() ||
+      FileSeek(t.file, 0, SeekFrom::kCurrent) < 0) {
     CloseAndClearTransfer();
     return kStatusOverrun;
   }
