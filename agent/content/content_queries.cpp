@@ -1,0 +1,65 @@
+#include "agent/content/content_queries.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <string>
+#include <string_view>
+
+#include "agent/content/content_delete.h"
+#include "agent/content/content_descriptor.h"
+#include "agent/content/file_access.h"
+#include "agent/content/install_list.h"
+#include "agent/content/storage_locations.h"
+#include "agent/protocol/frame_format.h"
+
+namespace agent {
+namespace {
+
+constexpr std::array<std::string_view, kContentIdCount> kContentIds = {
+    "CONTENT/A00000000C", "CONTENT/A000000001", "CONTENT/A000090001", "CONTENT/3405140501",
+    "CONTENT/B00000000C", "CONTENT/B000000001", "CONTENT/B000090001", "CONTENT/0047620790",
+};
+
+}  // namespace
+
+int32_t ListContentIdsCommand(const Request& request, LongResult* result) {
+  const std::string_view mime_type = FieldText(request.payload);
+  if (!IsApplicationType(mime_type)) return -12;
+  if (!AllocateLongResult(kContentIdListSize, result)) return -15;
+  const std::span<uint8_t> body(result->data.get(), result->size);
+  std::fill(body.begin(), body.end(), uint8_t{0});
+  WriteU32(body, 0, kContentIdCount);
+  for (size_t k = 0; k < kContentIds.size(); ++k) {
+    std::copy(kContentIds[k].begin(), kContentIds[k].end(),
+              body.begin() + static_cast<std::ptrdiff_t>(4 + k * kContentIdRecordSize));
+  }
+  return kStatusSuccess;
+}
+
+int32_t ContentFileInfoCommand(const Request& request, LongResult* result) {
+  const auto file = ReadContentDescriptor(request.payload);
+  if (!file || !IsPlainContentName(file->name) || file->name.size() >= kInfoNameSize) {
+    return kStatusFailure;
+  }
+  const auto extension = ContentExtension(file->name);
+  if (!extension) return kStatusFailure;
+  const std::string folder = ResolveContentFolder(file->category, file->storage_index, extension);
+  if (folder.empty()) return kStatusFailure;
+  const std::string path = folder + "/" + file->name;
+  FileHandle probe = FileOpen(path, OpenMode::kRead);
+  if (!probe) return kStatusFailure;
+  FileClose(probe);
+
+  if (!AllocateLongResult(kContentInfoSize, result)) return kStatusFailure;
+  const std::span<uint8_t> body(result->data.get(), result->size);
+  std::fill(body.begin(), body.end(), uint8_t{0});
+  std::copy(file->name.begin(), file->name.end(), body.begin());
+  const int64_t size = std::clamp<int64_t>(FileSizeOf(path), std::numeric_limits<int32_t>::min(),
+                                           std::numeric_limits<int32_t>::max());
+  WriteU32(body, kInfoSizeOffset, static_cast<uint32_t>(static_cast<int32_t>(size)));
+  WriteU16(body, kInfoStorageOffset, static_cast<uint16_t>(file->storage_index));
+  return kStatusSuccess;
+}
+
+}  // namespace agent

@@ -1,0 +1,34 @@
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <memory>
+
+#include "tools/pcsync/file_commands.h"
+
+namespace pcsync {
+
+void AddDuCommand(CLI::App& app, CommonOptions& options) {
+  CLI::App* du = app.add_subcommand(
+      "du", "Total size of the files under a handset folder, recursively (0x1201)");
+  auto pattern = std::make_shared<std::string>();
+  du->add_option("PATTERN", *pattern, "folder, backslash and file pattern, e.g. \\Data\\*.*")
+      ->required();
+  du->footer("Folders whose names begin with \".\" are not counted. Status -12: a total of 0.");
+  du->callback([&options, pattern] {
+    RunSingleRequest(
+        options, kFolderSizeCommand, TextPayload(HandsetTextOrExit(*pattern, "pattern")),
+        [&options](const Reply& reply) -> int {
+          const auto total = ReadSizeAnswer(reply.payload);
+          if (options.json) {
+            std::printf("{\"ok\": %s, \"status\": %d, \"bytes\": %d}\n",
+                        reply.ok() ? "true" : "false", reply.status, total.value_or(0));
+          } else if (reply.ok() && total) {
+            std::printf("%d\n", *total);
+          } else {
+            std::fprintf(stderr, "failed: status %d (total %d)\n", reply.status, total.value_or(0));
+          }
+          return reply.ok() ? kExitOk : kExitFailureStatus;
+        });
+  });
+}
+
+}  // namespace pcsync

@@ -1,0 +1,93 @@
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+#include "tools/pcsync/file_commands.h"
+#include "tools/pcsync/file_download.h"
+#include "tools/pcsync/progress.h"
+
+namespace pcsync {
+namespace {
+
+struct GetOptions {
+  std::string path;
+  std::string output;  // "-": standard output
+};
+
+// The last name of a handset path, where the file lands without -o.
+std::string LastName(const std::string& path) {
+  const size_t separator = path.find_last_of("\\/");
+  return separator == std::string::npos ? path : path.substr(separator + 1);
+}
+
+bool WriteOutput(const std::string& output, const std::vector<uint8_t>& data) {
+  if (output == "-") {
+    return std::fwrite(data.data(), 1, data.size(), stdout) == data.size() &&
+           std::fflush(stdout) == 0;
+  }
+  std::ofstream out(output, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+  return static_cast<bool>(out.flush());
+}
+
+int RunGet(const CommonOptions& options, const GetOptions& o) {
+  const std::string path = HandsetTextOrExit(o.path, "path");
+  const std::string output = o.output.empty() ? LastName(o.path) : o.output;
+  if (output.empty()) {
+    std::fprintf(stderr, "error: no output file name; give one with -o\n");
+    return kExitUsage;
+  }
+  SyncClient client;
+  if (int code = OpenSession(options, &client); code != kExitOk) return code;
+  std::optional<Progress> progress;
+  Download download;
+  const bool read = DownloadFile(client, path, &download, [&](uint64_t done, uint64_t total) {
+    if (!progress) progress.emplace(LastName(o.path), total);
+    progress->Advance(done - progress->done());
+  });
+  if (!read) {
+    if (progress) progress->Finish(download.error);
+    std::fprintf(stderr, "error: %s\n", download.error.c_str());
+    return CloseSession(options, &client, kExitConnection);
+  }
+  if (download.status != kStatusSuccess) {
+    if (progress) progress->Finish("refused");
+    std::fprintf(stderr, "failed: status %d\n", download.status);
+    return CloseSession(options, &client, kExitFailureStatus);
+  }
+  if (progress) progress->Finish("done");
+  int code = CloseSession(options, &client, kExitOk);
+  if (!WriteOutput(output, download.data)) {
+    std::fprintf(stderr, "error: cannot write %s\n", output.c_str());
+    return kExitUsage;
+  }
+  if (options.json && output != "-") {
+    std::printf("%s\n",
+                nlohmann::json{{"ok", true}, {"bytes", download.data.size()}, {"output", output}}
+                    .dump()
+                    .c_str());
+  }
+  return code;
+}
+
+}  // namespace
+
+void AddGetCommand(CLI::App& app, CommonOptions& options) {
+  CLI::App* get = app.add_subcommand(
+      "get", "Read a whole handset file to the PC (0x1202 for its size, then 0x1200 and 0x701)");
+  auto o = std::make_shared<GetOptions>();
+  get->add_option("PATH", o->path, "handset path, e.g. \\Windows\\playlist.lst")->required();
+  get->add_option("-o,--output", o->output,
+                  "local file to write (default: the handset file's name here; - for stdout)");
+  get->footer(
+      "The handset holds the whole file in memory while it is read; a file it cannot hold is "
+      "refused with status -15. Status -20: no such file; -21: it does not open.");
+  get->callback([&options, o] {
+    if (int code = RunGet(options, *o); code != kExitOk) throw CLI::RuntimeError(code);
+  });
+}
+
+}  // namespace pcsync

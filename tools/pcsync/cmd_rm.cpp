@@ -1,0 +1,28 @@
+#include <CLI/CLI.hpp>
+#include <memory>
+
+#include "tools/pcsync/file_commands.h"
+
+namespace pcsync {
+
+void AddRmCommand(CLI::App& app, CommonOptions& options) {
+  CLI::App* rm = app.add_subcommand(
+      "rm", "Delete a content file with its .mlf and lyric companions and playlist lines (0x1003)");
+  auto file = std::make_shared<ContentRef>();
+  rm->add_option("NAME", file->name, "file name in its category folder")->required();
+  AddContentOptions(rm, file.get());
+  rm->footer("Status -12: no folder for this category, storage and extension; -2: not deleted.");
+  rm->callback([&options, file] {
+    ContentRef f = *file;
+    f.name = HandsetTextOrExit(file->name, "name");
+    const auto payload = DescriptorPayload(f);
+    if (!payload) {
+      std::fprintf(stderr, "error: the category or the name is too long\n");
+      throw CLI::RuntimeError(kExitUsage);
+    }
+    RunSingleRequest(options, kDeleteCommand, *payload,
+                     [&options](const Reply& reply) { return ReportStatus(options, reply); });
+  });
+}
+
+}  // namespace pcsync

@@ -1,0 +1,113 @@
+#include "tools/pcsync/content_requests.h"
+
+#include <algorithm>
+
+#include "agent/content/map_data_cipher.h"
+#include "agent/protocol/frame_format.h"
+#include "platform/code_page.h"
+
+namespace pcsync {
+namespace {
+
+constexpr size_t kDescriptorSize = 600;
+constexpr size_t kCategoryOffset = 4;
+constexpr size_t kCategorySize = 64;
+constexpr size_t kNameOffset = 68;
+constexpr size_t kMapDataPathOffset = 64;
+constexpr size_t kMapDataPathSize = 260;
+constexpr size_t kMapDataCountOffset = 324;
+constexpr size_t kMapDataRequestSize = 328;
+constexpr size_t kFileInfoSize = 268;
+constexpr size_t kFileInfoNameSize = 260;
+constexpr size_t kContentIdRecordSize = 64;
+
+// Copies `text` into a zero-filled field, leaving room for its zero byte.
+bool PutText(std::span<uint8_t> field, std::string_view text) {
+  if (text.size() >= field.size() || text.find('\0') != std::string_view::npos) return false;
+  std::copy(text.begin(), text.end(), field.begin());
+  return true;
+}
+
+std::string TextOf(std::span<const uint8_t> field) {
+  const auto end = std::find(field.begin(), field.end(), uint8_t{0});
+  return {field.begin(), end};
+}
+
+}  // namespace
+
+bool ToHandsetText(std::string_view utf8, std::string* out) {
+  std::u16string wide;
+  return platform::Ok(platform::Utf8ToUtf16(utf8, &wide)) &&
+         platform::Ok(platform::Utf16ToMultiByte(wide, out));
+}
+
+std::vector<uint8_t> TextPayload(std::string_view text) {
+  std::vector<uint8_t> payload(text.begin(), text.end());
+  payload.push_back(0);
+  return payload;
+}
+
+std::optional<std::vector<uint8_t>> DescriptorPayload(const ContentRef& file) {
+  std::vector<uint8_t> payload(kDescriptorSize, 0);
+  agent::WriteU32(payload, 0, static_cast<uint32_t>(file.storage_index));
+  if (!PutText(std::span(payload).subspan(kCategoryOffset, kCategorySize), file.category) ||
+      !PutText(std::span(payload).subspan(kNameOffset), file.name)) {
+    return std::nullopt;
+  }
+  return payload;
+}
+
+std::optional<std::vector<uint8_t>> MovePayload(const ContentRef& from, const ContentRef& to) {
+  auto source = DescriptorPayload(from);
+  auto destination = DescriptorPayload(to);
+  if (!source || !destination) return std::nullopt;
+  source->insert(source->end(), destination->begin(), destination->end());
+  return source;
+}
+
+void ApplyMapDataCipher(std::span<uint8_t> bytes, std::span<const uint8_t> key) {
+  agent::MapDataCipher(key).Apply(bytes);
+}
+
+std::optional<std::vector<uint8_t>> MapDataDeletePayload(std::string_view path,
+                                                         std::string_view mime_type) {
+  std::vector<uint8_t> payload(kMapDataRequestSize, 0);
+  const std::span<uint8_t> path_field =
+      std::span(payload).subspan(kMapDataPathOffset, kMapDataPathSize);
+  if (!PutText(std::span(payload).first(kMapDataPathOffset), mime_type) ||
+      !PutText(path_field, path)) {
+    return std::nullopt;
+  }
+  // The zero byte travels enciphered with the path.
+  const size_t count = path.size() + 1;
+  ApplyMapDataCipher(path_field.first(count));
+  agent::WriteU32(payload, kMapDataCountOffset, static_cast<uint32_t>(count));
+  return payload;
+}
+
+std::optional<int32_t> ReadSizeAnswer(std::span<const uint8_t> payload) {
+  if (payload.size() != 4) return std::nullopt;
+  return static_cast<int32_t>(agent::ReadU32(payload, 0));
+}
+
+std::optional<FileInfo> ReadFileInfo(std::span<const uint8_t> body) {
+  if (body.size() != kFileInfoSize) return std::nullopt;
+  FileInfo info;
+  info.name = TextOf(body.first(kFileInfoNameSize));
+  info.size = static_cast<int32_t>(agent::ReadU32(body, kFileInfoNameSize));
+  info.storage_index = agent::ReadU16(body, kFileInfoNameSize + 4);
+  return info;
+}
+
+std::optional<std::vector<std::string>> ReadContentIds(std::span<const uint8_t> body) {
+  if (body.size() < 4) return std::nullopt;
+  const uint32_t count = agent::ReadU32(body, 0);
+  if (body.size() < 4 + static_cast<uint64_t>(count) * kContentIdRecordSize) return std::nullopt;
+  std::vector<std::string> ids;
+  for (uint32_t k = 0; k < count; ++k) {
+    ids.push_back(TextOf(body.subspan(4 + k * kContentIdRecordSize, kContentIdRecordSize)));
+  }
+  return ids;
+}
+
+}  // namespace pcsync
