@@ -6,6 +6,11 @@
 #include "agent/protocol/generic_commands.h"
 
 // Content modules add the headers that declare their handlers here.
+#include "agent/content/content_delete.h"
+#include "agent/content/content_move.h"
+#include "agent/content/content_queries.h"
+#include "agent/content/file_queries.h"
+#include "agent/content/map_data_delete.h"
 
 namespace agent {
 namespace {
@@ -42,6 +47,14 @@ constexpr auto kTable = std::to_array<CommandEntry>({
     //   StatusCommand(0x1012, WriteUploadPiece, 0, RequestView::kWholeFrame),
     //   SizeQueryCommand(0x1202, QueryFileSize),
     // --- content commands below this line ---
+    StatusCommand(0x601, MoveContentCommand, 669),
+    StatusCommand(0x1003, DeleteContentCommand, 69),
+    StatusCommand(0x1005, DeleteMapDataCommand, 328),
+    LongResultCommand(0x1002, ContentFileInfoCommand, 69, LongResultFailure::kAlwaysGeneric),
+    LongResultCommand(0x1100, ListContentIdsCommand),
+    LongResultCommand(0x1200, ReadWholeFileCommand),
+    SizeQueryCommand(0x1201, FolderTotalSizeCommand),
+    SizeQueryCommand(0x1202, FileSizeCommand),
 });
 
 constexpr bool CodesAreUnique() {

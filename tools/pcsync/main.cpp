@@ -2,6 +2,7 @@
 #include <CLI/CLI.hpp>
 
 #include "tools/pcsync/common_options.h"
+#include "tools/pcsync/file_commands.h"
 
 int main(int argc, char** argv) {
   pcsync::CommonOptions options;
@@ -20,6 +21,14 @@ int main(int argc, char** argv) {
 
   pcsync::AddPingCommand(app, options);
   pcsync::AddRawCommand(app, options);
+  pcsync::AddRmCommand(app, options);
+  pcsync::AddMvCommand(app, options);
+  pcsync::AddGetCommand(app, options);
+  pcsync::AddDuCommand(app, options);
+  pcsync::AddSizeCommand(app, options);
+  pcsync::AddIdsCommand(app, options);
+  pcsync::AddStatCommand(app, options);
+  pcsync::AddRmMapCommand(app, options);
 
   try {
     app.parse(argc, argv);
