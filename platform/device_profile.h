@@ -16,7 +16,7 @@ struct DeviceProfile {
   int code_page = 949;
   int screen_width = 480;
   int screen_height = 800;
-  int menu_bar_height = 0;                     // 0: the menu bar takes no room
+  int menu_bar_height = 52;  // the shell's bar at the foot of a 480 x 800 screen; 0: none
   std::optional<uint64_t> memory_available;    // none: the host's MemAvailable
   // [sync]
   std::string listen_address = "127.0.0.1";
