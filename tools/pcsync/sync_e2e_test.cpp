@@ -1,0 +1,233 @@
+// `pcsync sync` end to end: the real pcsync program starts the real DeviceAgent on a temporary
+// handset (--handset) and syncs a temporary folder onto it; the tests look at what lands in the
+// handset's folders and at the JSON the program prints.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "testsupport/agent_process.h"
+#include "testsupport/temp_handset.h"
+
+namespace pcsync {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+// The handset lists a music file in its playlist when its first 20 bytes name the type (and no
+// zero byte comes before the name).
+std::string Music(size_t size, int seed) {
+  std::string bytes =
+      "\x01\x0b\x01"
+      "audio/x-mp3";
+  while (bytes.size() < size) bytes += static_cast<char>((bytes.size() * 131 + seed) >> 3);
+  bytes.resize(size);
+  return bytes;
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+struct PcsyncRun {
+  int exit_code = -1;
+  std::string out;
+  std::string err;
+  Json json;  // when the output parsed as JSON
+};
+
+class SyncEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "sync_e2e_XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    scratch_ = pattern;
+    folder_ = scratch_ / "music";
+    fs::create_directories(folder_);
+  }
+  void TearDown() override { fs::remove_all(scratch_); }
+
+  void Write(const std::string& relative, const std::string& bytes) {
+    fs::create_directories((folder_ / relative).parent_path());
+    std::ofstream(folder_ / relative, std::ios::binary) << bytes;
+  }
+
+  fs::path OnHandset(const std::string& relative) const {
+    return fs::path(handset_.fs()) / "My Documents/Tavio" / relative;
+  }
+
+  // Starts pcsync with its output going to files in the scratch folder.
+  std::unique_ptr<testsupport::AgentProcess> Start(const std::vector<std::string>& args) {
+    std::string command = "exec '" HANDSET_PCSYNC_PATH "' --handset '" + handset_.root() + "'";
+    for (const std::string& arg : args) command += " '" + arg + "'";
+    command += " >'" + (scratch_ / "out").string() + "' 2>'" + (scratch_ / "err").string() + "'";
+    testsupport::ProcessOptions options;
+    options.program = "/bin/sh";
+    options.args = {"-c", command};
+    options.env = {{"DEVICEAGENT", HANDSET_DEVICEAGENT_PATH}, {"HANDSET_QUIET", "1"}};
+    std::string error;
+    auto process = testsupport::AgentProcess::Start(options, &error);
+    EXPECT_TRUE(process) << error;
+    return process;
+  }
+
+  PcsyncRun Finish(testsupport::AgentProcess& process) {
+    PcsyncRun run;
+    run.exit_code = process.WaitForExit(std::chrono::seconds(60)).value_or(-1);
+    run.out = ReadFile(scratch_ / "out");
+    run.err = ReadFile(scratch_ / "err");
+    run.json = Json::parse(run.out, nullptr, false);
+    return run;
+  }
+
+  PcsyncRun Sync(std::vector<std::string> args) {
+    auto process = Start(args);
+    if (!process) return {};
+    return Finish(*process);
+  }
+
+  static std::vector<std::string> PlaylistFiles(const Json& report) {
+    std::vector<std::string> files;
+    for (const Json& line : report.value("playlist", Json::array())) {
+      files.push_back(line.value("file", ""));
+    }
+    return files;
+  }
+
+  testsupport::TempHandset handset_;
+  fs::path scratch_;
+  fs::path folder_;
+};
+
+TEST_F(SyncEndToEnd, FillsAnEmptyHandsetAndThenSendsNothing) {
+  Write("one.dcf", Music(50000, 1));
+  Write("two.dcf", Music(100, 2));
+  Write("two.mlf", "companion of two");
+  Write("empty.dcf", "");
+  Write("lyr/tlr.dcf",
+        "\x01\x0e\x01"
+        "binary/x-lyric words");
+  Write("cover.jpg", "not music");
+
+  PcsyncRun first = Sync({"--json", "sync", folder_.string()});
+  ASSERT_EQ(first.exit_code, 0) << first.out << first.err;
+  ASSERT_FALSE(first.json.is_discarded()) << first.out;
+  EXPECT_EQ(first.json["files_sent"], 5) << first.out;
+  EXPECT_EQ(first.json["bytes_sent"], 50000 + 100 + 16 + 0 + 23) << first.out;
+  EXPECT_TRUE(first.json["errors"].empty()) << first.out;
+  for (const char* name : {"one.dcf", "two.dcf", "two.mlf", "empty.dcf"}) {
+    EXPECT_EQ(ReadFile(OnHandset(name)), ReadFile(folder_ / name)) << name;
+  }
+  EXPECT_EQ(ReadFile(OnHandset("lyr/tlr.dcf")), ReadFile(folder_ / "lyr/tlr.dcf"));
+  EXPECT_FALSE(fs::exists(OnHandset("cover.jpg")));
+  // Only files whose header names the music type are played.
+  std::vector<std::string> playlist = PlaylistFiles(first.json);
+  std::sort(playlist.begin(), playlist.end());
+  EXPECT_EQ(playlist, (std::vector<std::string>{"one.dcf", "two.dcf"})) << first.out;
+
+  PcsyncRun second = Sync({"--json", "sync", folder_.string()});
+  ASSERT_EQ(second.exit_code, 0) << second.out << second.err;
+  EXPECT_EQ(second.json["files_sent"], 0) << second.out;
+  EXPECT_EQ(second.json["bytes_sent"], 0) << second.out;
+  EXPECT_TRUE(second.json["plan"]["steps"].empty()) << second.out;
+  EXPECT_EQ(second.json["plan"]["up_to_date"].size(), 5u) << second.out;
+}
+
+TEST_F(SyncEndToEnd, InterruptedSyncIsCompletedByTheNext) {
+  testsupport::HandsetOptions slow;
+  slow.receive_pause_ms = 10;
+  handset_.WriteDeviceIni(slow);
+  const size_t kSize = 6 * 1024 * 1024;
+  Write("big.dcf", Music(kSize, 3));
+  Write("small.dcf", Music(1000, 4));
+
+  auto process = Start({"--json", "sync", folder_.string()});
+  ASSERT_TRUE(process);
+  // Interrupt once the big file's bytes are flowing.
+  auto arrived = [&] {
+    std::error_code ec;
+    uintmax_t size = fs::file_size(OnHandset("big.dcf"), ec);
+    return ec ? 0 : size;
+  };
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline && arrived() < 100000) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_GE(arrived(), 100000u) << "no bytes arrived";
+  // The shell has exec'd pcsync, so its pid is pcsync's.
+  ASSERT_EQ(kill(process->pid(), SIGINT), 0);
+  PcsyncRun interrupted = Finish(*process);
+  ASSERT_EQ(interrupted.exit_code, 130) << interrupted.out << interrupted.err;
+  ASSERT_FALSE(interrupted.json.is_discarded()) << interrupted.out << interrupted.err;
+  ASSERT_TRUE(interrupted.json["interrupted"]) << interrupted.out;
+  uint64_t partial = fs::file_size(OnHandset("big.dcf"));
+  EXPECT_GT(partial, 0u);
+  EXPECT_LT(partial, kSize);
+  EXPECT_EQ(interrupted.json["interrupted_file"]["on_handset"], partial) << interrupted.out;
+
+  PcsyncRun resumed = Sync({"--json", "sync", folder_.string()});
+  ASSERT_EQ(resumed.exit_code, 0) << resumed.out << resumed.err;
+  const Json& steps = resumed.json["plan"]["steps"];
+  ASSERT_FALSE(steps.empty()) << resumed.out;
+  EXPECT_EQ(steps[0]["action"], "resume") << resumed.out;
+  EXPECT_EQ(steps[0]["bytes_to_send"], kSize - partial) << resumed.out;
+  EXPECT_TRUE(ReadFile(OnHandset("big.dcf")) == ReadFile(folder_ / "big.dcf"));
+  EXPECT_EQ(ReadFile(OnHandset("small.dcf")), ReadFile(folder_ / "small.dcf"));
+}
+
+TEST_F(SyncEndToEnd, DeleteRemovesWhatTheFolderDropped) {
+  Write("keep.dcf", Music(300, 5));
+  Write("drop.dcf", Music(300, 6));
+  Write("drop.mlf", "companion");
+  ASSERT_EQ(Sync({"sync", folder_.string()}).exit_code, 0);
+  ASSERT_TRUE(fs::exists(OnHandset("drop.mlf")));
+  fs::remove(folder_ / "drop.dcf");
+  fs::remove(folder_ / "drop.mlf");
+
+  PcsyncRun without = Sync({"--json", "sync", folder_.string()});
+  ASSERT_EQ(without.exit_code, 0) << without.out << without.err;
+  EXPECT_TRUE(fs::exists(OnHandset("drop.dcf"))) << "deleted without --delete";
+
+  PcsyncRun with = Sync({"--json", "sync", folder_.string(), "--delete"});
+  ASSERT_EQ(with.exit_code, 0) << with.out << with.err;
+  EXPECT_EQ(with.json["files_deleted"], 1) << with.out;
+  EXPECT_FALSE(fs::exists(OnHandset("drop.dcf")));
+  EXPECT_FALSE(fs::exists(OnHandset("drop.mlf")));
+  EXPECT_TRUE(fs::exists(OnHandset("keep.dcf")));
+  EXPECT_EQ(PlaylistFiles(with.json), std::vector<std::string>{"keep.dcf"}) << with.out;
+}
+
+TEST_F(SyncEndToEnd, UnrepresentableNameIsSkippedWithAMessage) {
+  Write("caf\xC3\xA9.dcf", Music(200, 7));
+  Write("\xEB\x85\xB8\xEB\x9E\x98.dcf", Music(200, 8));  // 노래: the code page has it
+
+  PcsyncRun dry = Sync({"sync", folder_.string(), "--dry-run"});
+  ASSERT_EQ(dry.exit_code, 0) << dry.out << dry.err;
+  EXPECT_NE(dry.out.find("skip"), std::string::npos) << dry.out;
+  EXPECT_NE(dry.out.find("caf\xC3\xA9.dcf"), std::string::npos) << dry.out;
+  EXPECT_NE(dry.out.find("\"\xC3\xA9\""), std::string::npos) << dry.out;
+  EXPECT_FALSE(fs::exists(OnHandset("")) && !fs::is_empty(OnHandset(""))) << "a dry run sent files";
+
+  PcsyncRun run = Sync({"sync", folder_.string()});
+  ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+  std::vector<std::string> stored;
+  for (const auto& entry : fs::directory_iterator(OnHandset(""))) {
+    if (entry.is_regular_file()) stored.push_back(entry.path().filename().string());
+  }
+  // The emulated handset keeps names as UTF-8 on the host.
+  EXPECT_EQ(stored, std::vector<std::string>{"\xEB\x85\xB8\xEB\x9E\x98.dcf"});
+  EXPECT_NE(run.out.find("playlist (1 lines)"), std::string::npos) << run.out;
+}
+
+}  // namespace
+}  // namespace pcsync
