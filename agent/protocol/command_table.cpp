@@ -10,7 +10,11 @@
 #include "agent/content/content_move.h"
 #include "agent/content/content_queries.h"
 #include "agent/content/file_queries.h"
+#include "agent/content/install_list.h"
 #include "agent/content/map_data_delete.h"
+#include "agent/content/playlist_commands.h"
+#include "agent/content/upload_begin.h"
+#include "agent/content/upload_piece.h"
 
 namespace agent {
 namespace {
@@ -47,6 +51,13 @@ constexpr auto kTable = std::to_array<CommandEntry>({
     //   StatusCommand(0x1012, WriteUploadPiece, 0, RequestView::kWholeFrame),
     //   SizeQueryCommand(0x1202, QueryFileSize),
     // --- content commands below this line ---
+    LongResultCommand(0x1001, QueryPlaylist, 1),
+    StatusCommand(0x1004, WritePlaylistPiece, 0, RequestView::kWholeFrame),
+    StatusCommand(0x1011, BeginContentUpload, 332),
+    StatusCommand(0x1012, WriteUploadPiece, 0, RequestView::kWholeFrame),
+    StatusCommand(0x1013, BeginUploadToFolder, 340),
+    StatusCommand(0x1014, WriteUploadPiece, 0, RequestView::kWholeFrame),
+    StatusCommand(0x1015, CommitInstallList),
     StatusCommand(0x601, MoveContentCommand, 669),
     StatusCommand(0x1003, DeleteContentCommand, 69),
     StatusCommand(0x1005, DeleteMapDataCommand, 328),

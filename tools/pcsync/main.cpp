@@ -3,6 +3,7 @@
 
 #include "tools/pcsync/common_options.h"
 #include "tools/pcsync/file_commands.h"
+#include "tools/pcsync/upload_commands.h"
 
 int main(int argc, char** argv) {
   pcsync::CommonOptions options;
@@ -21,6 +22,10 @@ int main(int argc, char** argv) {
 
   pcsync::AddPingCommand(app, options);
   pcsync::AddRawCommand(app, options);
+  pcsync::AddPutCommand(app, options);
+  pcsync::AddPutAppCommand(app, options);
+  pcsync::AddPlaylistCommand(app, options);
+  pcsync::AddCommitInstallCommand(app, options);
   pcsync::AddRmCommand(app, options);
   pcsync::AddMvCommand(app, options);
   pcsync::AddGetCommand(app, options);
