@@ -14,7 +14,7 @@ TEST(ContentDescriptor, CompanionNames) {
     const char* mlf;
   } cases[] = {
       {"A12345.dcf", "Alr345.dcf", "A12345.mlf"},
-      {"a.b.dcf", "alrb.dcf", "a.b.mlf"},
+      {"a.b.dcf", "alr.dcf", "a.b.mlf"},
       {"song.mlf", "slrg.mlf", "song.mlf"},
       {"ab", "ab", "ab.mlf"},
   };

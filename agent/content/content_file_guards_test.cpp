@@ -100,7 +100,9 @@ TEST_F(ContentFileGuards, CopyResumesAndNeverLosesTheSource) {
         << c.what;
     EXPECT_FALSE(fs::exists(source)) << c.what;
     EXPECT_EQ(fs::file_size(destination), c.final_size) << c.what;
-    if (c.final_size == content.size()) EXPECT_EQ(ReadFile(destination), content) << c.what;
+    if (c.final_size == content.size()) {
+      EXPECT_EQ(ReadFile(destination), content) << c.what;
+    }
   }
   // A missing source creates nothing at the destination.
   fs::remove(destination);
