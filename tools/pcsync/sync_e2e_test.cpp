@@ -229,5 +229,34 @@ TEST_F(SyncEndToEnd, UnrepresentableNameIsSkippedWithAMessage) {
   EXPECT_NE(run.out.find("playlist (1 lines)"), std::string::npos) << run.out;
 }
 
+// A library whose playlist answer is larger than 64 KiB: the playlist is read whole, at the start
+// (for --delete) and at the end.
+TEST_F(SyncEndToEnd, LargeLibraryPlaylistIsReadWhole) {
+  testsupport::HandsetOptions fast;
+  fast.receive_pause_ms = 0;
+  handset_.WriteDeviceIni(fast);
+  const int kFiles = 200;
+  for (int i = 0; i < kFiles; ++i) {
+    // Long names make long lines: about 420 bytes each, 84 KB in all.
+    std::string name = std::to_string(1000 + i) + std::string(190, 'x') + ".dcf";
+    std::string bytes = Music(64, i);
+    Write(name, bytes);
+    fs::create_directories(OnHandset(""));
+    std::ofstream(OnHandset(name), std::ios::binary) << bytes;
+  }
+  std::ofstream(OnHandset("gone.dcf"), std::ios::binary) << Music(64, 999);
+
+  PcsyncRun run = Sync({"--json", "sync", folder_.string(), "--delete"});
+  ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+  EXPECT_EQ(run.json["files_sent"], 0) << run.err;
+  EXPECT_EQ(run.json["files_deleted"], 1) << run.err;
+  EXPECT_EQ(run.json["plan"]["up_to_date"].size(), static_cast<size_t>(kFiles));
+  EXPECT_EQ(run.json["playlist"].size(), static_cast<size_t>(kFiles));
+  size_t playlist_bytes = 0;
+  for (const Json& line : run.json["playlist"]) playlist_bytes += line["line"].size() + 1;
+  EXPECT_GT(playlist_bytes, 65536u);
+  EXPECT_FALSE(fs::exists(OnHandset("gone.dcf")));
+}
+
 }  // namespace
 }  // namespace pcsync
