@@ -253,7 +253,7 @@ TEST_F(SyncEndToEnd, LargeLibraryPlaylistIsReadWhole) {
   EXPECT_EQ(run.json["plan"]["up_to_date"].size(), static_cast<size_t>(kFiles));
   EXPECT_EQ(run.json["playlist"].size(), static_cast<size_t>(kFiles));
   size_t playlist_bytes = 0;
-  for (const Json& line : run.json["playlist"]) playlist_bytes += line["line"].size() + 1;
+  for (const Json& line : run.json["playlist"]) playlist_bytes += line["line"].get<std::string>().size() + 1;
   EXPECT_GT(playlist_bytes, 65536u);
   EXPECT_FALSE(fs::exists(OnHandset("gone.dcf")));
 }
