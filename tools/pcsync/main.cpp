@@ -3,6 +3,7 @@
 
 #include "tools/pcsync/common_options.h"
 #include "tools/pcsync/file_commands.h"
+#include "tools/pcsync/sync_command.h"
 #include "tools/pcsync/upload_commands.h"
 
 int main(int argc, char** argv) {
@@ -34,6 +35,8 @@ int main(int argc, char** argv) {
   pcsync::AddIdsCommand(app, options);
   pcsync::AddStatCommand(app, options);
   pcsync::AddRmMapCommand(app, options);
+  pcsync::AddSyncCommand(app, options);
+  pcsync::AddHelpCommand(app, options);
 
   try {
     app.parse(argc, argv);
