@@ -257,7 +257,7 @@ TEST(ContentExtension, IsTheTextAfterTheLastDot) {
 
 class StorageCardTest : public StorageLocationsTest {
  protected:
-  StorageCardTest() : StorageLocationsTest(Options()) {}
+  StorageCardTest() : StorageLocationsTest(Options()) { SetCardFolder("Storage Card"); }
   static testsupport::HandsetOptions Options() {
     testsupport::HandsetOptions options;
     options.cards = "C1, C2, C3, C4, C5, C6, C7, Storage Card";

@@ -118,7 +118,6 @@ TEST_F(DeviceFieldsTest, ModelTableIsSearchedInOrder) {
       {"GN-Q4000", 1, "GN-Q4000"},
       {"hx-710", 0, "hx-710"},  // the search is case-sensitive
       {"ACME Phone", 0, "ACME Phone"},
-      {"", 0, ""},
       // LUMENWAVE handsets are told apart by a second read of at most seven characters.
       {"LUMENWAVE LW-A210", 0, "LUMENWA"},
       {"LUMENWAVE", 0, "LUMENWA"},

@@ -42,5 +42,6 @@ int ReportClientError(const SyncClient& client);
 
 void AddPingCommand(CLI::App& app, CommonOptions& options);
 void AddRawCommand(CLI::App& app, CommonOptions& options);
+void AddInfoCommand(CLI::App& app, CommonOptions& options);
 
 }  // namespace pcsync
