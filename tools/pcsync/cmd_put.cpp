@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "tools/pcsync/upload_commands.h"
+#include "tools/pcsync/upload_resume.h"
 
 namespace pcsync {
 
@@ -18,14 +19,18 @@ void AddPutCommand(CLI::App& app, CommonOptions& options) {
   put->add_option("--storage", *storage, "0 internal storage, 1 storage card")
       ->capture_default_str()
       ->check(CLI::Range(0, 65535));
+  // --resume: continue interrupted uploads (upload_resume.h).
+  auto resume = std::make_shared<bool>(false);
+  put->add_flag("--resume", *resume,
+                "ask the handset how much of each file is there and send only the rest");
   put->footer(
       "A new music file gets its playlist line on the handset. Ctrl-C stops after the frame in "
       "flight and leaves the partial file on the handset. Exit codes as for pcsync; 130 after "
       "Ctrl-C.");
-  put->callback([&options, plan, storage] {
+  put->callback([&options, plan, storage, resume] {
     UploadPlan p = *plan;
     p.begin.storage_index = *storage;
-    int code = RunUploads(options, p);
+    int code = *resume ? RunResumedUploads(options, p) : RunUploads(options, p);
     if (code != kExitOk) throw CLI::RuntimeError(code);
   });
 }

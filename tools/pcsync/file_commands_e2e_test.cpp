@@ -13,7 +13,9 @@
 #include "testsupport/temp_handset.h"
 #include "tools/pcsync/content_requests.h"
 #include "tools/pcsync/file_download.h"
+#include "tools/pcsync/file_upload.h"
 #include "tools/pcsync/sync_client.h"
+#include "tools/pcsync/upload_resume.h"
 
 namespace pcsync {
 namespace {
@@ -244,6 +246,25 @@ TEST_F(FileCommandsEndToEnd, ContentIdsAndFileInformation) {
   EXPECT_EQ(record->size, 4000);
   EXPECT_EQ(record->storage_index, 1);
   EXPECT_EQ(Status(kFileInfoCommand, DescriptorPayload({0, "MULTIMEDIA/MOD", "C12345.dcf"})), -2);
+}
+
+TEST_F(FileCommandsEndToEnd, ResumedUploadSendsOnlyTheRest) {
+  const std::string content = "audio/x-mp3" + std::string(9, '\0') + Pattern(50000);
+  const fs::path local = fs::path(handset_.root()) / "R12345.dcf";
+  std::ofstream(local, std::ios::binary) << content;
+  const ContentRef file{0, "MULTIMEDIA/MOD", "R12345.dcf"};
+  EXPECT_EQ(BytesOnHandset(client_, file), 0u) << "not there yet";
+  Put(std::string(kMusic) + "R12345.dcf", content.substr(0, 4096));
+  ASSERT_EQ(BytesOnHandset(client_, file), 4096u);
+
+  UploadBegin begin;
+  begin.name = file.name;
+  begin.category = file.category;
+  begin.resume = true;
+  const UploadOutcome outcome = UploadFile(client_, local.string(), begin, false, 4096, nullptr);
+  EXPECT_EQ(outcome.result, UploadResult::kDone) << outcome.message;
+  EXPECT_EQ(outcome.sent, content.size() - 4096);
+  EXPECT_EQ(ReadHostFile(Host(std::string(kMusic) + "R12345.dcf")), content);
 }
 
 }  // namespace
