@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "agent/protocol/device_info_commands.h"
 #include "agent/protocol/generic_commands.h"
 
 // Content modules add the headers that declare their handlers here.
@@ -51,6 +52,9 @@ constexpr auto kTable = std::to_array<CommandEntry>({
     //   StatusCommand(0x1012, WriteUploadPiece, 0, RequestView::kWholeFrame),
     //   SizeQueryCommand(0x1202, QueryFileSize),
     // --- content commands below this line ---
+    RecordCommand(0x201, 432, AnswerDeviceIdentity),
+    RecordCommand(0x202, 84, AnswerPlayerCapabilities),
+    RecordCommand(0x203, 40, AnswerStorageCapacity),
     LongResultCommand(0x1001, QueryPlaylist, 1),
     StatusCommand(0x1004, WritePlaylistPiece, 0, RequestView::kWholeFrame),
     StatusCommand(0x1011, BeginContentUpload, 332),

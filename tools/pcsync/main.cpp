@@ -23,6 +23,7 @@ int main(int argc, char** argv) {
 
   pcsync::AddPingCommand(app, options);
   pcsync::AddRawCommand(app, options);
+  pcsync::AddInfoCommand(app, options);
   pcsync::AddPutCommand(app, options);
   pcsync::AddPutAppCommand(app, options);
   pcsync::AddPlaylistCommand(app, options);
