@@ -23,15 +23,10 @@ fi
 "$pcsync" --handset "$handset" put "$sample"
 "$pcsync" --handset "$handset" playlist
 
-# Read a music file back from the handset, compare it with what was sent, then delete it.
-export DEVICEAGENT="$bin/agent/app/DeviceAgent"
-pcsync=("$bin/tools/pcsync/pcsync" --handset "$handset")
-demo_dir=$(mktemp -d)
-trap 'rm -rf "$demo_dir"' EXIT
-{ printf 'audio/x-mp3\0\0\0\0\0\0\0\0\0'; head -c 200000 /dev/urandom; } > "$demo_dir/D00001.dcf"
-"${pcsync[@]}" put "$demo_dir/D00001.dcf"
-"${pcsync[@]}" size '\My Documents\Tavio\D00001.dcf'
-"${pcsync[@]}" get '\My Documents\Tavio\D00001.dcf' -o "$demo_dir/D00001.back"
-cmp "$demo_dir/D00001.dcf" "$demo_dir/D00001.back"
+# Read the uploaded sample back, compare it with what was sent, then delete it.
+sample_back=build/demo-sample.back
+"$pcsync" --handset "$handset" size '\My Documents\Tavio\demo-sample.dcf'
+"$pcsync" --handset "$handset" get '\My Documents\Tavio\demo-sample.dcf' -o "$sample_back"
+cmp "$sample" "$sample_back"
 echo "read back: identical"
-"${pcsync[@]}" rm D00001.dcf
+"$pcsync" --handset "$handset" rm demo-sample.dcf
