@@ -145,5 +145,19 @@ TEST_F(ContentFileGuards, PathsFromThePcStayInsideTheHandset) {
   EXPECT_TRUE(fs::exists(fs::path(handset_.root()) / "device.ini"));
 }
 
+TEST(ReadWholeFile, FileLargerThanFreeMemoryIsRefused) {
+  testsupport::HandsetOptions options;
+  options.memory_available = "150000";
+  testsupport::TempHandset handset(options);
+  platform::SetHandsetRoot(handset.root());
+  platform::ReloadDevice();
+  WriteFile(fs::path(handset.fs()) / "Data/big.bin", 200000);
+  WriteFile(fs::path(handset.fs()) / "Data/small.bin", 100000);
+  LongResult result;
+  EXPECT_EQ(ReadWholeFileCommand(PayloadRequest(TextPayload("\\Data\\big.bin")), &result), -15);
+  EXPECT_EQ(ReadWholeFileCommand(PayloadRequest(TextPayload("\\Data\\small.bin")), &result), -1);
+  EXPECT_EQ(result.size, 100000u);
+}
+
 }  // namespace
 }  // namespace agent

@@ -9,6 +9,7 @@
 #include "agent/content/file_access.h"
 #include "platform/code_page.h"
 #include "platform/handset_files.h"
+#include "platform/system_information.h"
 
 namespace agent {
 namespace {
@@ -29,7 +30,12 @@ int32_t ReadWholeFileCommand(const Request& request, LongResult* result) {
   if (size < 0) return -20;
   FileHandle file = FileOpen(path, OpenMode::kRead);
   if (!file) return -21;
-  if (size > kLargestSize || !AllocateLongResult(static_cast<size_t>(size), result)) return -15;
+  // The whole file is held until the PC has read it back; more than the handset has free would
+  // end the agent rather than the request.
+  if (size > kLargestSize || static_cast<uint64_t>(size) > platform::AvailablePhysicalMemory() ||
+      !AllocateLongResult(static_cast<size_t>(size), result)) {
+    return -15;
+  }
   size_t filled = 0;
   while (filled < result->size) {
     const size_t n = FileRead(file, result->data.get() + filled,

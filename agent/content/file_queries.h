@@ -11,7 +11,8 @@
 namespace agent {
 
 // 0x1200: the file's bytes as the long result. -20 the size cannot be read; -21 the file does
-// not open; -15 it cannot be held in memory (nor read back: 0x701 offsets are signed 32-bit).
+// not open; -15 it cannot be held in memory (more than the handset's available memory, or more
+// than 0x701's signed 32-bit offsets reach).
 int32_t ReadWholeFileCommand(const Request& request, LongResult* result);
 
 // 0x1201: *size is the total of the files under a search pattern ("\Data\*.*"), folders
