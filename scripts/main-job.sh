@@ -30,3 +30,24 @@ sample_back=build/demo-sample.back
 cmp "$sample" "$sample_back"
 echo "read back: identical"
 "$pcsync" --handset "$handset" rm demo-sample.dcf
+
+# The main job proper: a generated sample music folder synced onto the fresh handset. The sync
+# prints its plan, one progress display and, last, the playlist the handset rebuilt; then the
+# agent window's screen is saved. The "café" file is skipped: code page 949 has no "é".
+music=build/demo-music
+rm -rf "$music"
+mkdir -p "$music/lyr"
+for n in 1 2 3; do
+  { printf '\001\013\001audio/x-mp3'; head -c $((n * 300000)) /dev/zero | tr '\0' "$n"; } \
+    >"$music/track0$n.dcf"
+done
+printf 'companion of track01' >"$music/track01.mlf"
+printf '\001\016\001binary/x-lyric la la la\n' >"$music/lyr/tlrck01.dcf"
+{ printf '\001\013\001audio/x-mp3'; head -c 4096 /dev/zero | tr '\0' 'k'; } >"$music/노래 04.dcf"
+cp "$music/노래 04.dcf" "$music/café 05.dcf"
+"$pcsync" --handset "$handset" sync "$music" --dry-run
+"$pcsync" --handset "$handset" sync "$music"
+if "$bin/tools/handsetctl/handsetctl" screenshot --help >/dev/null 2>&1; then
+  "$bin/tools/handsetctl/handsetctl" --handset "$handset" screenshot build/demo-sync-screen.png
+  echo "screen saved: build/demo-sync-screen.png"
+fi
