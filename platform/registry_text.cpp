@@ -393,7 +393,7 @@ std::string RegistryDocument::Serialize() const {
     const RegistrySection& section = sections_[s];
     if (section.source.empty()) {
       bool after_blank =
-          s == 0 ? (preamble_.empty() || TrimSpace(preamble_.back()).empty())
+          s == 0 ? (!preamble_.empty() && TrimSpace(preamble_.back()).empty())
                  : (sections_[s - 1].entries.empty() ? false
                                                      : BlankLine(sections_[s - 1].entries.back()));
       if (!after_blank) out += "\n";

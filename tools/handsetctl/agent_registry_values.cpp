@@ -51,7 +51,7 @@ std::string InitialRegistryText(uint32_t battery_status, const std::string& card
   size_t header_end = text.find('\n') + 1;
   text.insert(header_end,
               "; The registry of an emulated handset. Any process of the handset, handsetctl or a\n"
-              "; text editor may change it; keep the file UTF-8.\n\n");
+              "; text editor may change it; keep the file UTF-8.\n");
   return text;
 }
 
