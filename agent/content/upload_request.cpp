@@ -8,16 +8,6 @@
 namespace agent {
 namespace {
 
-constexpr size_t kNameSize = 260;
-constexpr size_t kCategoryOffset = 260;
-constexpr size_t kCategorySize = 64;
-constexpr size_t kStorageOffset = 324;
-constexpr size_t kResumeOffset = 326;
-constexpr size_t kSizeOffset = 328;
-constexpr size_t kNewListOffset = 332;
-constexpr size_t kUseFolderOffset = 336;
-constexpr size_t kFolderSize = 260;
-
 // The text of a field that must end with a zero byte inside it; false when it does not.
 bool TerminatedText(std::span<const uint8_t> field, std::string_view* text) {
   *text = FieldText(field);
@@ -29,19 +19,20 @@ bool TerminatedText(std::span<const uint8_t> field, std::string_view* text) {
 int32_t ReadUploadRequest(std::span<const uint8_t> payload, bool with_folder_fields,
                           UploadRequest* request) {
   *request = UploadRequest{};
-  if (!TerminatedText(payload.subspan(0, kNameSize), &request->name)) return -21;
-  if (!TerminatedText(payload.subspan(kCategoryOffset, kCategorySize), &request->category)) {
+  if (!TerminatedText(payload.subspan(0, kUploadNameSize), &request->name)) return -21;
+  if (!TerminatedText(payload.subspan(kUploadCategoryOffset, kUploadCategorySize),
+                      &request->category)) {
     return -12;
   }
-  request->storage_index = ReadU16(payload, kStorageOffset);
-  request->resume = static_cast<uint8_t>(ReadU16(payload, kResumeOffset) & 0xFF);
-  request->size = ReadU32(payload, kSizeOffset);
+  request->storage_index = ReadU16(payload, kUploadStorageOffset);
+  request->resume = static_cast<uint8_t>(ReadU16(payload, kUploadResumeOffset) & 0xFF);
+  request->size = ReadU32(payload, kUploadSizeOffset);
   if (!with_folder_fields) return -1;
-  request->new_install_list = ReadU16(payload, kNewListOffset) != 0;
-  request->use_folder = ReadU16(payload, kUseFolderOffset) != 0;
+  request->new_install_list = ReadU16(payload, kUploadNewListOffset) != 0;
+  request->use_folder = ReadU16(payload, kUploadUseFolderOffset) != 0;
   if (request->use_folder) {
-    std::span<const uint8_t> rest = payload.subspan(kFolderBeginSize);
-    if (!TerminatedText(rest.first(std::min(rest.size(), kFolderSize)), &request->folder)) {
+    std::span<const uint8_t> rest = payload.subspan(kUploadFolderOffset);
+    if (!TerminatedText(rest.first(std::min(rest.size(), kUploadFolderSize)), &request->folder)) {
       return -12;
     }
   }

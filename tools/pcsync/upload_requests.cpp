@@ -4,30 +4,13 @@
 #include <cctype>
 #include <cstring>
 
+#include "agent/content/upload_request.h"
+#include "agent/protocol/frame_format.h"
+
 namespace pcsync {
 namespace {
 
-constexpr size_t kNameSize = 260;
-constexpr size_t kCategoryOffset = 260;
-constexpr size_t kCategorySize = 64;
-constexpr size_t kStorageOffset = 324;
-constexpr size_t kResumeOffset = 326;
-constexpr size_t kSizeOffset = 328;
-constexpr size_t kContentBeginSize = 332;
-constexpr size_t kNewListOffset = 332;
-constexpr size_t kUseFolderOffset = 336;
-constexpr size_t kFolderOffset = 340;
-constexpr size_t kFolderSize = 260;
 constexpr size_t kPlaylistHeaderSize = 8;
-
-void PutU16(std::vector<uint8_t>& bytes, size_t offset, uint16_t value) {
-  bytes[offset] = static_cast<uint8_t>(value);
-  bytes[offset + 1] = static_cast<uint8_t>(value >> 8);
-}
-
-void PutU32(std::vector<uint8_t>& bytes, size_t offset, uint32_t value) {
-  for (size_t i = 0; i < 4; ++i) bytes[offset + i] = static_cast<uint8_t>(value >> (8 * i));
-}
 
 // Copies `text` into a zero-filled field; false when it does not fit with its zero byte or
 // holds a zero byte itself.
@@ -39,44 +22,46 @@ bool PutText(std::vector<uint8_t>& bytes, size_t offset, size_t size, std::strin
 
 std::optional<std::vector<uint8_t>> CommonPayload(const UploadBegin& b, size_t size) {
   std::vector<uint8_t> bytes(size, 0);
-  if (!PutText(bytes, 0, kNameSize, b.name) ||
-      !PutText(bytes, kCategoryOffset, kCategorySize, b.category)) {
+  if (!PutText(bytes, 0, agent::kUploadNameSize, b.name) ||
+      !PutText(bytes, agent::kUploadCategoryOffset, agent::kUploadCategorySize, b.category)) {
     return std::nullopt;
   }
-  PutU16(bytes, kStorageOffset, b.storage_index);
-  PutU16(bytes, kResumeOffset, b.resume ? 1 : 0);
-  PutU32(bytes, kSizeOffset, b.size);
+  agent::WriteU16(bytes, agent::kUploadStorageOffset, b.storage_index);
+  agent::WriteU16(bytes, agent::kUploadResumeOffset, uint16_t{b.resume});
+  agent::WriteU32(bytes, agent::kUploadSizeOffset, b.size);
   return bytes;
 }
 
 }  // namespace
 
 std::optional<std::vector<uint8_t>> ContentBeginPayload(const UploadBegin& begin) {
-  return CommonPayload(begin, kContentBeginSize);
+  return CommonPayload(begin, agent::kContentBeginSize);
 }
 
 std::optional<std::vector<uint8_t>> FolderBeginPayload(const UploadBegin& begin) {
-  size_t size = kFolderOffset + (begin.folder ? kFolderSize : 0);
+  size_t size = agent::kUploadFolderOffset + (begin.folder ? agent::kUploadFolderSize : 0);
   std::optional<std::vector<uint8_t>> bytes = CommonPayload(begin, size);
   if (!bytes) return std::nullopt;
-  PutU16(*bytes, kNewListOffset, begin.new_install_list ? 1 : 0);
+  agent::WriteU16(*bytes, agent::kUploadNewListOffset, uint16_t{begin.new_install_list});
   if (begin.folder) {
-    PutU16(*bytes, kUseFolderOffset, 1);
-    if (!PutText(*bytes, kFolderOffset, kFolderSize, *begin.folder)) return std::nullopt;
+    agent::WriteU16(*bytes, agent::kUploadUseFolderOffset, 1);
+    if (!PutText(*bytes, agent::kUploadFolderOffset, agent::kUploadFolderSize, *begin.folder)) {
+      return std::nullopt;
+    }
   }
   return bytes;
 }
 
 std::vector<uint8_t> StartPlaylistUploadPayload(uint32_t size) {
   std::vector<uint8_t> bytes(4, 0);
-  PutU32(bytes, 0, size);
+  agent::WriteU32(bytes, 0, size);
   return bytes;
 }
 
 std::optional<PlaylistAnswer> ReadPlaylistAnswer(std::span<const uint8_t> payload) {
   if (payload.size() < kPlaylistHeaderSize + 1 || payload.back() != 0) return std::nullopt;
   PlaylistAnswer answer;
-  for (size_t i = 0; i < 4; ++i) answer.count |= uint32_t{payload[i]} << (8 * i);
+  answer.count = agent::ReadU32(payload, 0);
   answer.version.assign(payload.begin() + 4, payload.begin() + kPlaylistHeaderSize);
   std::string_view text(reinterpret_cast<const char*>(payload.data()) + kPlaylistHeaderSize,
                         payload.size() - kPlaylistHeaderSize - 1);
