@@ -16,18 +16,7 @@ void AddDuCommand(CLI::App& app, CommonOptions& options) {
   du->callback([&options, pattern] {
     RunSingleRequest(
         options, kFolderSizeCommand, TextPayload(HandsetTextOrExit(*pattern, "pattern")),
-        [&options](const Reply& reply) -> int {
-          const auto total = ReadSizeAnswer(reply.payload);
-          if (options.json) {
-            std::printf("{\"ok\": %s, \"status\": %d, \"bytes\": %d}\n",
-                        reply.ok() ? "true" : "false", reply.status, total.value_or(0));
-          } else if (reply.ok() && total) {
-            std::printf("%d\n", *total);
-          } else {
-            std::fprintf(stderr, "failed: status %d (total %d)\n", reply.status, total.value_or(0));
-          }
-          return reply.ok() ? kExitOk : kExitFailureStatus;
-        });
+        [&options](const Reply& reply) { return ReportSize(options, reply, "total"); });
   });
 }
 

@@ -13,14 +13,7 @@ void AddRmCommand(CLI::App& app, CommonOptions& options) {
   AddContentOptions(rm, file.get());
   rm->footer("Status -12: no folder for this category, storage and extension; -2: not deleted.");
   rm->callback([&options, file] {
-    ContentRef f = *file;
-    f.name = HandsetTextOrExit(file->name, "name");
-    const auto payload = DescriptorPayload(f);
-    if (!payload) {
-      std::fprintf(stderr, "error: the category or the name is too long\n");
-      throw CLI::RuntimeError(kExitUsage);
-    }
-    RunSingleRequest(options, kDeleteCommand, *payload,
+    RunSingleRequest(options, kDeleteCommand, DescriptorPayloadOrExit(*file),
                      [&options](const Reply& reply) { return ReportStatus(options, reply); });
   });
 }

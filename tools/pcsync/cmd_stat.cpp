@@ -16,34 +16,28 @@ void AddStatCommand(CLI::App& app, CommonOptions& options) {
   AddContentOptions(stat, file.get());
   stat->footer("Status -2: no folder for the category, or the file does not open.");
   stat->callback([&options, file] {
-    ContentRef f = *file;
-    f.name = HandsetTextOrExit(file->name, "name");
-    const auto payload = DescriptorPayload(f);
-    if (!payload) {
-      std::fprintf(stderr, "error: the category or the name is too long\n");
-      throw CLI::RuntimeError(kExitUsage);
-    }
-    RunSingleRequest(options, kFileInfoCommand, *payload, [&options](const Reply& reply) -> int {
-      if (!reply.ok()) return ReportStatus(options, reply);
-      const auto info = ReadFileInfo(reply.payload);
-      if (!info) {
-        std::fprintf(stderr, "error: malformed information record\n");
-        return kExitConnection;
-      }
-      const std::string name = HandsetNameForDisplay(info->name);
-      if (options.json) {
-        std::printf("%s\n", nlohmann::json{{"ok", true},
-                                           {"name", name},
-                                           {"bytes", info->size},
-                                           {"storage", info->storage_index}}
-                                .dump()
-                                .c_str());
-      } else {
-        std::printf("%s\t%d bytes\tstorage %u\n", name.c_str(), info->size,
-                    static_cast<unsigned>(info->storage_index));
-      }
-      return kExitOk;
-    });
+    RunSingleRequest(options, kFileInfoCommand, DescriptorPayloadOrExit(*file),
+                     [&options](const Reply& reply) -> int {
+                       if (!reply.ok()) return ReportStatus(options, reply);
+                       const auto info = ReadFileInfo(reply.payload);
+                       if (!info) {
+                         std::fprintf(stderr, "error: malformed information record\n");
+                         return kExitConnection;
+                       }
+                       const std::string name = HandsetNameForDisplay(info->name);
+                       if (options.json) {
+                         std::printf("%s\n", nlohmann::json{{"ok", true},
+                                                            {"name", name},
+                                                            {"bytes", info->size},
+                                                            {"storage", info->storage_index}}
+                                                 .dump()
+                                                 .c_str());
+                       } else {
+                         std::printf("%s\t%d bytes\tstorage %u\n", name.c_str(), info->size,
+                                     static_cast<unsigned>(info->storage_index));
+                       }
+                       return kExitOk;
+                     });
   });
 }
 

@@ -24,6 +24,17 @@ std::string HandsetTextOrExit(const std::string& utf8, const char* what) {
   return text;
 }
 
+std::vector<uint8_t> DescriptorPayloadOrExit(const ContentRef& file) {
+  ContentRef handset_file = file;
+  handset_file.name = HandsetTextOrExit(file.name, "name");
+  auto payload = DescriptorPayload(handset_file);
+  if (!payload) {
+    std::fprintf(stderr, "error: the category or the name is too long\n");
+    throw CLI::RuntimeError(kExitUsage);
+  }
+  return *payload;
+}
+
 void RunSingleRequest(const CommonOptions& options, uint16_t command,
                       const std::vector<uint8_t>& payload,
                       const std::function<int(const Reply&)>& report) {
@@ -43,6 +54,19 @@ int ReportStatus(const CommonOptions& options, const Reply& reply) {
     std::printf("ok\n");
   } else {
     std::fprintf(stderr, "failed: status %d\n", reply.status);
+  }
+  return reply.ok() ? kExitOk : kExitFailureStatus;
+}
+
+int ReportSize(const CommonOptions& options, const Reply& reply, const char* what) {
+  const auto bytes = ReadSizeAnswer(reply.payload);
+  if (options.json) {
+    std::printf("{\"ok\": %s, \"status\": %d, \"bytes\": %d}\n", reply.ok() ? "true" : "false",
+                reply.status, bytes.value_or(0));
+  } else if (reply.ok() && bytes) {
+    std::printf("%d\n", *bytes);
+  } else {
+    std::fprintf(stderr, "failed: status %d (%s %d)\n", reply.status, what, bytes.value_or(0));
   }
   return reply.ok() ? kExitOk : kExitFailureStatus;
 }

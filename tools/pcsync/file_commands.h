@@ -33,6 +33,10 @@ void AddContentOptions(CLI::App* command, ContentRef* file, const std::string& p
 // (naming `what`) and throws CLI::RuntimeError(kExitUsage).
 std::string HandsetTextOrExit(const std::string& utf8, const char* what);
 
+// The descriptor of `file` whose name is still UTF-8 from the command line; on failure prints
+// why and throws CLI::RuntimeError(kExitUsage).
+std::vector<uint8_t> DescriptorPayloadOrExit(const ContentRef& file);
+
 // Opens a session, sends one request, lets `report` print the answer and choose the exit code,
 // then says goodbye. Throws CLI::RuntimeError with any exit code but kExitOk.
 void RunSingleRequest(const CommonOptions& options, uint16_t command,
@@ -42,5 +46,9 @@ void RunSingleRequest(const CommonOptions& options, uint16_t command,
 // The usual report of a status-only answer: "ok", or "failed: status N" on standard error
 // (JSON with --json); kExitOk or kExitFailureStatus.
 int ReportStatus(const CommonOptions& options, const Reply& reply);
+
+// The report of a size answer (0x1201, 0x1202): the number of bytes, or "failed: status N (what
+// N)" on standard error; JSON with --json.
+int ReportSize(const CommonOptions& options, const Reply& reply, const char* what);
 
 }  // namespace pcsync
