@@ -66,10 +66,12 @@ void ServeLongResults(platform::Socket* listener) {
     const std::vector<uint8_t> result = Pattern(agent::ReadU32(request, 8));
     agent::LongResult pending;
     agent::AllocateLongResult(result.size(), &pending);
-    std::memcpy(pending.data.get(), result.data(), result.size());
+    if (!result.empty()) std::memcpy(pending.data.get(), result.data(), result.size());
     agent::SetPendingResultForTesting(std::move(pending));
     std::span<uint8_t> reply = agent::ReplyBuffer();
-    std::memcpy(reply.data() + 8, result.data(), std::min(result.size(), agent::kMaxFramePayload));
+    if (!result.empty()) {
+      std::memcpy(reply.data() + 8, result.data(), std::min(result.size(), agent::kMaxFramePayload));
+    }
     agent::BuildFrameHeader(reply, kReadWholeFile, 0, -1);
     agent::SendReply(8 + result.size());
   }
