@@ -67,8 +67,12 @@ class SyncEndToEnd : public ::testing::Test {
   }
 
   // Starts pcsync with its output going to files in the scratch folder.
-  std::unique_ptr<testsupport::AgentProcess> Start(const std::vector<std::string>& args) {
-    std::string command = "exec '" HANDSET_PCSYNC_PATH "' --handset '" + handset_.root() + "'";
+  // With own_group, pcsync leads a process group of its own (with the agent it starts), as a
+  // program started from a terminal does.
+  std::unique_ptr<testsupport::AgentProcess> Start(const std::vector<std::string>& args,
+                                                   bool own_group = false) {
+    std::string command = std::string("exec ") + (own_group ? "setsid " : "") +
+                          "'" HANDSET_PCSYNC_PATH "' --handset '" + handset_.root() + "'";
     for (const std::string& arg : args) command += " '" + arg + "'";
     command += " >'" + (scratch_ / "out").string() + "' 2>'" + (scratch_ / "err").string() + "'";
     testsupport::ProcessOptions options;
@@ -229,6 +233,38 @@ TEST_F(SyncEndToEnd, UnrepresentableNameIsSkippedWithAMessage) {
   EXPECT_NE(run.out.find("playlist (1 lines)"), std::string::npos) << run.out;
 }
 
+// Ctrl-C at a terminal reaches the whole process group, so the agent pcsync started is
+// interrupted as well and may close the connection first: still an interruption, with the partial
+// file kept.
+TEST_F(SyncEndToEnd, CtrlCThatAlsoReachesTheAgentStillCountsAsInterrupted) {
+  testsupport::HandsetOptions slow;
+  slow.receive_pause_ms = 10;
+  handset_.WriteDeviceIni(slow);
+  const size_t kSize = 6 * 1024 * 1024;
+  Write("big.dcf", Music(kSize, 3));
+  auto process = Start({"--json", "sync", folder_.string()}, /*own_group=*/true);
+  ASSERT_TRUE(process);
+  auto arrived = [&] {
+    std::error_code ec;
+    uintmax_t size = fs::file_size(OnHandset("big.dcf"), ec);
+    return ec ? 0 : size;
+  };
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline && arrived() < 100000) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_GE(arrived(), 100000u) << "no bytes arrived";
+  ASSERT_EQ(kill(-process->pid(), SIGINT), 0);
+  PcsyncRun interrupted = Finish(*process);
+  EXPECT_EQ(interrupted.exit_code, 130) << interrupted.out << interrupted.err;
+  ASSERT_FALSE(interrupted.json.is_discarded()) << interrupted.out << interrupted.err;
+  EXPECT_TRUE(interrupted.json["interrupted"]) << interrupted.out;
+  uint64_t partial = fs::file_size(OnHandset("big.dcf"));
+  EXPECT_GT(partial, 0u);
+  EXPECT_LT(partial, kSize);
+  EXPECT_LE(interrupted.json["interrupted_file"]["on_handset"].get<uint64_t>(), partial);
+}
+
 // A library whose playlist answer is larger than 64 KiB: the playlist is read whole, at the start
 // (for --delete) and at the end.
 TEST_F(SyncEndToEnd, LargeLibraryPlaylistIsReadWhole) {
@@ -253,7 +289,8 @@ TEST_F(SyncEndToEnd, LargeLibraryPlaylistIsReadWhole) {
   EXPECT_EQ(run.json["plan"]["up_to_date"].size(), static_cast<size_t>(kFiles));
   EXPECT_EQ(run.json["playlist"].size(), static_cast<size_t>(kFiles));
   size_t playlist_bytes = 0;
-  for (const Json& line : run.json["playlist"]) playlist_bytes += line["line"].get<std::string>().size() + 1;
+  for (const Json& line : run.json["playlist"])
+    playlist_bytes += line["line"].get<std::string>().size() + 1;
   EXPECT_GT(playlist_bytes, 65536u);
   EXPECT_FALSE(fs::exists(OnHandset("gone.dcf")));
 }

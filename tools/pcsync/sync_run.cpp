@@ -27,7 +27,16 @@ struct Runner {
 
   StepResult ConnectionLost() {
     report.connection_error = keeper.client().error();
-    return StepResult::kConnectionLost;
+    // A Ctrl-C typed at a terminal also reaches an agent that pcsync started, which may then
+    // close the connection first: the person still asked for the stop.
+    return InterruptRequested() ? StepResult::kInterrupted : StepResult::kConnectionLost;
+  }
+
+  StepResult Interrupted(const SyncStep& step, uint64_t on_handset) {
+    report.interrupted_file = step.display_name;
+    report.interrupted_on_handset = on_handset;
+    report.interrupted_size = step.local_size;
+    return StepResult::kInterrupted;
   }
 
   void Fail(const SyncStep& step, uint16_t command, int16_t status) {
@@ -76,7 +85,10 @@ struct Runner {
     progress->StartFile(step.display_name);
     std::optional<int16_t> status = BeginUpload(
         keeper, options.storage, step.kind, step.handset_name, resume, static_cast<uint32_t>(size));
-    if (!status) return ConnectionLost();
+    if (!status) {
+      StepResult lost = ConnectionLost();
+      return lost == StepResult::kInterrupted ? Interrupted(step, offset) : lost;
+    }
     if (*status != kStatusSuccess) {
       Fail(step,
            UsesFolderUpload(step.kind, step.handset_name) ? kBeginFolderUploadCommand
@@ -90,20 +102,22 @@ struct Runner {
     bool first = true;
     while (sent < size || first) {
       first = false;
-      if (InterruptRequested()) {
-        report.interrupted_file = step.display_name;
-        report.interrupted_on_handset = offset + sent;
-        report.interrupted_size = step.local_size;
-        return StepResult::kInterrupted;
-      }
+      if (InterruptRequested()) return Interrupted(step, offset + sent);
       size_t count = static_cast<size_t>(std::min<uint64_t>(kMaxPiece, size - sent));
       if (!ReadPiece(in, &piece, count)) {
-        if (!keeper.client().connected()) return ConnectionLost();
+        if (!keeper.client().connected()) {
+          StepResult lost = ConnectionLost();
+          return lost == StepResult::kInterrupted ? Interrupted(step, offset + sent) : lost;
+        }
         FailLocally(step, "the local file could not be read to its end (did it change?)");
         return StepResult::kFailed;
       }
       status = SendPiece(keeper, piece);
-      if (!status) return ConnectionLost();
+      if (!status) {
+        // The piece in flight may or may not have been stored; the handset holds at least this.
+        StepResult lost = ConnectionLost();
+        return lost == StepResult::kInterrupted ? Interrupted(step, offset + sent) : lost;
+      }
       if (*status != kStatusSuccess) {
         Fail(step, kUploadPieceCommand, *status);
         return StepResult::kFailed;
@@ -129,6 +143,14 @@ void AddIfPresent(SessionKeeper& keeper, int storage, ContentKind kind, const st
   if (*status == kStatusSuccess && size >= 0) {
     handset->push_back({kind, name, static_cast<uint64_t>(size)});
   }
+}
+
+// The exit code when the session broke before the transfers began.
+int SessionBroke(SessionKeeper& keeper, SyncReport* report) {
+  report->connection_error = keeper.client().error();
+  if (!InterruptRequested()) return kExitConnection;
+  report->interrupted = true;
+  return kExitInterrupted;
 }
 
 }  // namespace
@@ -165,10 +187,7 @@ int RunSync(SessionKeeper& keeper, LocalMusic local, const SyncOptions& options,
   report->storage = options.storage;
   report->dry_run = options.dry_run;
   std::optional<int16_t> status = QueryStorageRoom(keeper, options.storage, &report->room);
-  if (!status) {
-    report->connection_error = keeper.client().error();
-    return kExitConnection;
-  }
+  if (!status) return SessionBroke(keeper, report);
   if (options.storage != 0 && report->room.total_bytes == 0) {
     report->errors.push_back(
         {StorageName(options.storage), 0, 0, "the handset has no storage card"});
@@ -176,10 +195,7 @@ int RunSync(SessionKeeper& keeper, LocalMusic local, const SyncOptions& options,
   }
   AssignHandsetNames(&local, report->room.name_room);
   std::vector<HandsetFile> handset;
-  if (!ReadHandsetState(keeper, local, options, &handset)) {
-    report->connection_error = keeper.client().error();
-    return kExitConnection;
-  }
+  if (!ReadHandsetState(keeper, local, options, &handset)) return SessionBroke(keeper, report);
   report->plan = BuildSyncPlan(local, handset, options.delete_missing);
   if (on_plan) on_plan(*report);
   if (options.dry_run) return kExitOk;
