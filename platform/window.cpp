@@ -23,6 +23,8 @@ struct Tables {
   std::mutex mutex;
   std::map<std::string, ClassEntry> classes;
   std::unordered_set<WindowHandle> live;
+  // Destroyed windows are kept: a stale handle held by another thread must still be safe to test.
+  std::vector<WindowHandle> destroyed;
   WindowHandle foreground = nullptr;
 };
 
@@ -103,13 +105,13 @@ void DestroyHandsetWindow(WindowHandle window) {
   {
     std::lock_guard lock(t.mutex);
     t.live.erase(window);
+    t.destroyed.push_back(window);
     if (t.foreground == window) t.foreground = nullptr;
     queue = window->queue;
     entry = window->directory_entry;
   }
   if (entry != 0) WithdrawWindow(entry);
   QueueForgetWindow(*queue, window);
-  // The memory is kept: a stale handle held by another thread must still be safe to test.
   window->procedure = nullptr;
 }
 
