@@ -12,6 +12,9 @@ namespace {
 constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
 constexpr size_t kDefaultWidth = 80;
 constexpr size_t kMinBarWidth = 10;
+constexpr size_t kMaxBarWidth = 40;
+// Room kept for the figures when the bar's width is chosen.
+constexpr size_t kFiguresRoom = 50;
 
 std::string Printf(const char* format, double value, const char* unit) {
   char text[32];
@@ -64,11 +67,13 @@ std::string ProgressLine(const std::string& label, uint64_t done, uint64_t total
   }
   std::string figures = " " + FormatBytes(done) + " / " + FormatBytes(total) + "  " +
                         FormatBytes(static_cast<uint64_t>(rate)) + "/s  " + left + " left";
-  // The label gives way first, then the bar; the figures always show.
-  size_t room = width > figures.size() ? width - figures.size() : 0;
-  size_t bar_width = std::max(kMinBarWidth, std::min<size_t>(40, room / 2));
+  // The label gives way first, then the bar; the figures always show. The bar's width depends
+  // on the terminal only, so that it stays put while the figures change.
+  size_t room = width > kFiguresRoom ? width - kFiguresRoom : 0;
+  size_t bar_width = std::max(kMinBarWidth, std::min(kMaxBarWidth, room / 2));
   std::string name = label;
-  size_t name_room = room > bar_width + 3 ? room - bar_width - 3 : 0;
+  size_t left_room = width > figures.size() ? width - figures.size() : 0;
+  size_t name_room = left_room > bar_width + 3 ? left_room - bar_width - 3 : 0;
   if (name.size() > name_room) name = name_room > 3 ? name.substr(0, name_room - 3) + "..." : "";
   size_t filled = total == 0 ? bar_width
                              : static_cast<size_t>(static_cast<double>(bar_width) *
