@@ -230,7 +230,7 @@ TEST_F(SyncEndToEnd, UnrepresentableNameIsSkippedWithAMessage) {
   }
   // The emulated handset keeps names as UTF-8 on the host.
   EXPECT_EQ(stored, std::vector<std::string>{"\xEB\x85\xB8\xEB\x9E\x98.dcf"});
-  EXPECT_NE(run.out.find("playlist (1 lines)"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("playlist (1 line)"), std::string::npos) << run.out;
 }
 
 // Ctrl-C at a terminal reaches the whole process group, so the agent pcsync started is

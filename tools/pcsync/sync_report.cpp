@@ -44,6 +44,11 @@ Json StepJson(const SyncStep& step) {
   return j;
 }
 
+// "1 file", "2 files".
+std::string Count(size_t n, const char* thing) {
+  return std::to_string(n) + " " + thing + (n == 1 ? "" : "s");
+}
+
 }  // namespace
 
 std::string StorageName(int storage) {
@@ -82,7 +87,8 @@ void PrintOutcomeText(const SyncReport& report, FILE* out) {
     std::fprintf(out, "dry run: nothing was changed\n");
     return;
   }
-  std::fprintf(out, "sent %d files (%s), deleted %d, %zu failed\n", report.files_sent,
+  std::fprintf(out, "sent %s (%s), deleted %d, %zu failed\n",
+               Count(static_cast<size_t>(report.files_sent), "file").c_str(),
                FormatBytes(report.bytes_sent).c_str(), report.files_deleted, report.errors.size());
   if (report.interrupted) {
     if (report.interrupted_file.empty()) {
@@ -97,7 +103,7 @@ void PrintOutcomeText(const SyncReport& report, FILE* out) {
     }
   }
   if (report.playlist_read) {
-    std::fprintf(out, "playlist (%zu lines):\n", report.playlist.size());
+    std::fprintf(out, "playlist (%s):\n", Count(report.playlist.size(), "line").c_str());
     for (const PlaylistEntry& entry : report.playlist) {
       std::fprintf(out, "  %s\n", HandsetNameForDisplay(entry.line).c_str());
     }
