@@ -311,7 +311,9 @@ bool RegistryDocument::Parse(std::string_view text, std::string* problem) {
   while (!text.empty()) {
     size_t nl = text.find('\n');
     std::string_view line = text.substr(0, nl);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    // Every carriage return before the line feed goes: one kept in a line would be read as the
+    // line's end on the next parse, so a rewrite would change the line a second time.
+    while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     lines.push_back(line);
     if (nl == std::string_view::npos) break;
     text.remove_prefix(nl + 1);

@@ -141,6 +141,20 @@ TEST(RegistryText, MalformedLinesAreReportedAndKept) {
   EXPECT_EQ(doc.Find(kLM, "A", "x")->number, 1u);
 }
 
+TEST(RegistryText, StrayCarriageReturnsLeaveStableText) {
+  const char text[] =
+      "Windows Registry Editor Version 5.00\r\r\n[HKEY_LOCAL_MACHINE\\A]\r\n"
+      "\"x\"=dword:00000001\r\r\n\"w\"=hex(1):41,00,00,00\r\r\r\n";
+  RegistryDocument doc;
+  std::string problem;
+  ASSERT_TRUE(doc.Parse(text, &problem)) << problem;
+  EXPECT_EQ(doc.Find(kLM, "A", "x")->number, 1u);
+  const std::string written = doc.Serialize();
+  RegistryDocument again;
+  ASSERT_TRUE(again.Parse(written, &problem)) << problem;
+  EXPECT_EQ(again.Serialize(), written);
+}
+
 TEST(RegistryText, RegistryPaths) {
   RegistryRoot root;
   std::string key;
