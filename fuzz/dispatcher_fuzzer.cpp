@@ -1,0 +1,64 @@
+// Runs a sequence of verified requests through the dispatcher against a temp handset. Input: a
+// run of records, each  command u16 | status u16 | payload length u16 | payload  (little-endian;
+// a short last payload is taken as it is). The checksum is made here so that every record
+// reaches its command's handler.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "agent/protocol/dispatcher.h"
+#include "agent/protocol/frame_format.h"
+#include "agent/protocol/sync_session.h"
+#include "agent/protocol/transfer_state.h"
+#include "fuzz/fuzz_sandbox.h"
+
+namespace {
+
+constexpr size_t kRecordHeader = 6;
+// Inputs between fresh handsets, so that uploaded files don't pile up on disk.
+constexpr int kInputsPerHandset = 500;
+
+long DropReply(std::span<const uint8_t> frame) { return static_cast<long>(frame.size()); }
+void IgnoreProcessEnd(int) {}
+
+fuzz::Sandbox& TheSandbox() {
+  static fuzz::Sandbox* sandbox = [] {
+    agent::SetProcessEndHook(IgnoreProcessEnd);
+    agent::SetReplySendHook(DropReply);
+    return new fuzz::Sandbox();
+  }();
+  return *sandbox;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::Sandbox& sandbox = TheSandbox();
+  static int inputs = 0;
+  if (++inputs % kInputsPerHandset == 0) sandbox.RenewHandset();
+
+  agent::ResetSyncSessionForTesting();
+  std::span<const uint8_t> input(data, size);
+  std::vector<uint8_t> frame;
+  while (input.size() >= kRecordHeader && !agent::SyncEnding()) {
+    const uint16_t command = agent::ReadU16(input, 0);
+    const uint16_t status = agent::ReadU16(input, 2);
+    size_t length = agent::ReadU16(input, 4);
+    input = input.subspan(kRecordHeader);
+    if (length > input.size()) length = input.size();
+    if (length > agent::kMaxFramePayload) length = agent::kMaxFramePayload;
+    frame.assign(agent::kFrameHeaderSize + length + agent::kFrameChecksumSize, 0);
+    agent::BuildFrameHeader(frame, command, static_cast<uint32_t>(length),
+                            static_cast<int16_t>(status));
+    std::copy_n(input.begin(), length, frame.begin() + agent::kFrameHeaderSize);
+    agent::AppendChecksum(frame, agent::kFrameHeaderSize + length);
+    input = input.subspan(length);
+    agent::DispatchFrame(frame);
+  }
+  agent::CloseAndClearTransfer();
+  agent::ResetSyncSessionForTesting();
+  sandbox.CheckJail();
+  return 0;
+}
