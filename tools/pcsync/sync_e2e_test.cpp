@@ -100,6 +100,18 @@ class SyncEndToEnd : public ::testing::Test {
     return Finish(*process);
   }
 
+  // Waits until the handset's copy of a music file holds at least `bytes`.
+  bool WaitForBytes(const std::string& name, uintmax_t bytes) const {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;) {
+      std::error_code ec;
+      uintmax_t size = fs::file_size(OnHandset(name), ec);
+      if (!ec && size >= bytes) return true;
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+
   static std::vector<std::string> PlaylistFiles(const Json& report) {
     std::vector<std::string> files;
     for (const Json& line : report.value("playlist", Json::array())) {
@@ -158,16 +170,7 @@ TEST_F(SyncEndToEnd, InterruptedSyncIsCompletedByTheNext) {
   auto process = Start({"--json", "sync", folder_.string()});
   ASSERT_TRUE(process);
   // Interrupt once the big file's bytes are flowing.
-  auto arrived = [&] {
-    std::error_code ec;
-    uintmax_t size = fs::file_size(OnHandset("big.dcf"), ec);
-    return ec ? 0 : size;
-  };
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (std::chrono::steady_clock::now() < deadline && arrived() < 100000) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  ASSERT_GE(arrived(), 100000u) << "no bytes arrived";
+  ASSERT_TRUE(WaitForBytes("big.dcf", 100000)) << "no bytes arrived";
   // The shell has exec'd pcsync, so its pid is pcsync's.
   ASSERT_EQ(kill(process->pid(), SIGINT), 0);
   PcsyncRun interrupted = Finish(*process);
@@ -244,16 +247,7 @@ TEST_F(SyncEndToEnd, CtrlCThatAlsoReachesTheAgentStillCountsAsInterrupted) {
   Write("big.dcf", Music(kSize, 3));
   auto process = Start({"--json", "sync", folder_.string()}, /*own_group=*/true);
   ASSERT_TRUE(process);
-  auto arrived = [&] {
-    std::error_code ec;
-    uintmax_t size = fs::file_size(OnHandset("big.dcf"), ec);
-    return ec ? 0 : size;
-  };
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (std::chrono::steady_clock::now() < deadline && arrived() < 100000) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  ASSERT_GE(arrived(), 100000u) << "no bytes arrived";
+  ASSERT_TRUE(WaitForBytes("big.dcf", 100000)) << "no bytes arrived";
   ASSERT_EQ(kill(-process->pid(), SIGINT), 0);
   PcsyncRun interrupted = Finish(*process);
   EXPECT_EQ(interrupted.exit_code, 130) << interrupted.out << interrupted.err;

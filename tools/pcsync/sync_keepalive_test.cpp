@@ -13,17 +13,24 @@
 namespace pcsync {
 namespace {
 
+class SessionKeeperTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    agent = testsupport::StartDeviceAgent(handset, &error);
+    ASSERT_TRUE(agent) << error;
+    ASSERT_TRUE(client.Connect(handset.address())) << client.error();
+    ASSERT_TRUE(client.Greet()) << client.error();
+  }
+
+  testsupport::TempHandset handset;
+  std::unique_ptr<testsupport::AgentProcess> agent;
+  SyncClient client;
+};
+
 // The agent ends a session after five seconds without a frame; local work that calls KeepAlive
 // between its parts keeps the session for longer than that.
-TEST(SessionKeeper, KeepsTheSessionThroughLongLocalWork) {
-  testsupport::TempHandset handset;
-  std::string error;
-  auto agent = testsupport::StartDeviceAgent(handset, &error);
-  ASSERT_TRUE(agent) << error;
-  SyncClient client;
-  ASSERT_TRUE(client.Connect(handset.address())) << client.error();
-  ASSERT_TRUE(client.Greet()) << client.error();
-
+TEST_F(SessionKeeperTest, KeepsTheSessionThroughLongLocalWork) {
   SessionKeeper keeper(&client, std::chrono::milliseconds(1000));
   auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(6500);
   while (std::chrono::steady_clock::now() < until) {
@@ -39,14 +46,7 @@ TEST(SessionKeeper, KeepsTheSessionThroughLongLocalWork) {
 }
 
 // Between exchanges that come often enough, nothing extra is sent.
-TEST(SessionKeeper, SendsNothingWhileTheSessionIsBusy) {
-  testsupport::TempHandset handset;
-  std::string error;
-  auto agent = testsupport::StartDeviceAgent(handset, &error);
-  ASSERT_TRUE(agent) << error;
-  SyncClient client;
-  ASSERT_TRUE(client.Connect(handset.address())) << client.error();
-  ASSERT_TRUE(client.Greet()) << client.error();
+TEST_F(SessionKeeperTest, SendsNothingWhileTheSessionIsBusy) {
   SessionKeeper keeper(&client);
   for (int i = 0; i < 20; ++i) {
     ASSERT_TRUE(keeper.Call(kCommandNoOp));
