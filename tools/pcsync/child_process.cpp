@@ -30,8 +30,15 @@ pid_t SpawnProcess(const std::string& program, const std::vector<std::string>& a
   for (std::string& e : environment) envp.push_back(e.data());
   envp.push_back(nullptr);
 
+  // The child gets a process group of its own: a Ctrl-C at the terminal reaches pcsync, which
+  // finishes its frame and says goodbye, rather than killing the agent under it.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
   pid_t pid = -1;
-  int rc = posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data());
+  int rc = posix_spawn(&pid, program.c_str(), nullptr, &attributes, argv.data(), envp.data());
+  posix_spawnattr_destroy(&attributes);
   if (rc != 0) {
     *error = "cannot start " + program + ": " + std::strerror(rc);
     return -1;

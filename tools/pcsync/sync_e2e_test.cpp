@@ -66,13 +66,12 @@ class SyncEndToEnd : public ::testing::Test {
     return fs::path(handset_.fs()) / "My Documents/Tavio" / relative;
   }
 
-  // Starts pcsync with its output going to files in the scratch folder.
-  // With own_group, pcsync leads a process group of its own (with the agent it starts), as a
-  // program started from a terminal does.
-  std::unique_ptr<testsupport::AgentProcess> Start(const std::vector<std::string>& args,
-                                                   bool own_group = false) {
-    std::string command = std::string("exec ") + (own_group ? "setsid " : "") +
-                          "'" HANDSET_PCSYNC_PATH "' --handset '" + handset_.root() + "'";
+  // Starts pcsync with its output going to files in the scratch folder. pcsync leads a process
+  // group of its own, as a program started from a terminal does; the agent it starts gets
+  // another.
+  std::unique_ptr<testsupport::AgentProcess> Start(const std::vector<std::string>& args) {
+    std::string command =
+        std::string("exec '" HANDSET_PCSYNC_PATH "' --handset '") + handset_.root() + "'";
     for (const std::string& arg : args) command += " '" + arg + "'";
     command += " >'" + (scratch_ / "out").string() + "' 2>'" + (scratch_ / "err").string() + "'";
     testsupport::ProcessOptions options;
@@ -236,16 +235,15 @@ TEST_F(SyncEndToEnd, UnrepresentableNameIsSkippedWithAMessage) {
   EXPECT_NE(run.out.find("playlist (1 line)"), std::string::npos) << run.out;
 }
 
-// Ctrl-C at a terminal reaches the whole process group, so the agent pcsync started is
-// interrupted as well and may close the connection first: still an interruption, with the partial
-// file kept.
-TEST_F(SyncEndToEnd, CtrlCThatAlsoReachesTheAgentStillCountsAsInterrupted) {
+// A Ctrl-C at the terminal goes to pcsync's process group; the agent, in a group of its own,
+// keeps serving until pcsync has finished its frame and said goodbye.
+TEST_F(SyncEndToEnd, CtrlCToTheProcessGroupLeavesThePartialFile) {
   testsupport::HandsetOptions slow;
   slow.receive_pause_ms = 10;
   handset_.WriteDeviceIni(slow);
   const size_t kSize = 6 * 1024 * 1024;
   Write("big.dcf", Music(kSize, 3));
-  auto process = Start({"--json", "sync", folder_.string()}, /*own_group=*/true);
+  auto process = Start({"--json", "sync", folder_.string()});
   ASSERT_TRUE(process);
   ASSERT_TRUE(WaitForBytes("big.dcf", 100000)) << "no bytes arrived";
   ASSERT_EQ(kill(-process->pid(), SIGINT), 0);
