@@ -13,5 +13,6 @@ void AddRegCommand(CLI::App& app, CommandContext& context);
 void AddSummaryCommand(CLI::App& app, CommandContext& context);
 void AddPostCommand(CLI::App& app, CommandContext& context);
 void AddScreenshotCommand(CLI::App& app, CommandContext& context);
+void AddViewCommand(CLI::App& app, CommandContext& context);
 
 }  // namespace handsetctl

@@ -19,6 +19,7 @@ int main(int argc, char** argv) {
   handsetctl::AddSummaryCommand(app, context);
   handsetctl::AddPostCommand(app, context);
   handsetctl::AddScreenshotCommand(app, context);
+  handsetctl::AddViewCommand(app, context);
 
   try {
     app.parse(argc, argv);
