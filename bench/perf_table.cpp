@@ -327,7 +327,11 @@ int main() {
 
   testsupport::TempHandset library(fast_options);
   const fs::path music = fs::path(library.fs()) / "My Documents/Tavio";
-  const std::vector<uint8_t> song = Content(4096);
+  // A music file as the handset sniffs it: its content type at the start.
+  std::vector<uint8_t> song = Content(4096);
+  const std::string type = "audio/x-mp3";
+  std::copy(type.begin(), type.end(), song.begin());
+  song[type.size()] = 0;
   for (int i = 0; i < 10000; ++i) {
     std::ofstream out(music / ("track" + std::to_string(i) + ".dcf"), std::ios::binary);
     out.write(reinterpret_cast<const char*>(song.data()), static_cast<std::streamsize>(song.size()));
@@ -347,7 +351,6 @@ int main() {
   if (!paced_up.ok || !paced_read.ok || !fast_up.ok || !fast_read.ok || !big_up.ok ||
       !big_read.ok || lines != 10000) {
     std::fprintf(stderr, "a measurement failed (playlist lines %zu)\n", lines);
-    return 1;
   }
   const double size = static_cast<double>(content.size());
   const double gib = size / (1u << 30);
@@ -373,5 +376,8 @@ int main() {
       Format("idle %.0f KiB", static_cast<double>(big_up.idle_kib)), "", "few 100 KiB");
   Row("peak memory, 32 MiB 0x1200 read (over idle)", Format("%.1f MiB", static_cast<double>(big_read.peak_kib - big_read.idle_kib) / 1024),
       Format("file %.1f MiB", 32.0), Format("%.2f", static_cast<double>(big_read.peak_kib - big_read.idle_kib) / 1024 / 32.0), "~1");
-  return 0;
+  return paced_up.ok && paced_read.ok && fast_up.ok && fast_read.ok && big_up.ok && big_read.ok &&
+                 lines == 10000
+             ? 0
+             : 1;
 }
