@@ -276,7 +276,8 @@ double PlaylistQuery(const testsupport::TempHandset& handset, size_t* lines) {
   Session s;
   if (!Open(handset, &s)) return 0;
   const auto start = Clock::now();
-  std::optional<pcsync::Reply> reply = s.client.Call(pcsync::kPlaylistQueryCommand, pcsync::TextPayload(""));
+  std::optional<pcsync::Reply> reply =
+      s.client.Call(pcsync::kPlaylistQueryCommand, pcsync::TextPayload(""));
   const double seconds = Since(start);
   Close(&s);
   std::optional<pcsync::PlaylistAnswer> answer =
@@ -305,7 +306,8 @@ std::string Ratio(double value, bool at_least, double goal) {
 
 int main() {
   const char* mib_text = std::getenv("PERF_MIB");
-  const size_t mib = mib_text && std::atoi(mib_text) > 0 ? static_cast<size_t>(std::atoi(mib_text)) : 32;
+  const size_t mib =
+      mib_text && std::atoi(mib_text) > 0 ? static_cast<size_t>(std::atoi(mib_text)) : 32;
   const std::vector<uint8_t> content = Content(mib << 20);
   const double paced_bound = kPayload / 0.010;
 
@@ -334,7 +336,8 @@ int main() {
   song[type.size()] = 0;
   for (int i = 0; i < 10000; ++i) {
     std::ofstream out(music / ("track" + std::to_string(i) + ".dcf"), std::ios::binary);
-    out.write(reinterpret_cast<const char*>(song.data()), static_cast<std::streamsize>(song.size()));
+    out.write(reinterpret_cast<const char*>(song.data()),
+              static_cast<std::streamsize>(song.size()));
   }
   size_t lines = 0;
   PlainScan(music);  // both sides start with a warm page cache
@@ -357,25 +360,37 @@ int main() {
   std::printf("DeviceAgent performance (%zu MiB transfers)\n\n", mib);
   Row("figure", "agent", "reference", "ratio", "goal");
   std::printf("|%s|%s|%s|%s|%s|\n", std::string(46, '-').c_str(), std::string(24, '-').c_str(),
-              std::string(24, '-').c_str(), std::string(10, '-').c_str(), std::string(10, '-').c_str());
+              std::string(24, '-').c_str(), std::string(10, '-').c_str(),
+              std::string(10, '-').c_str());
   Row("upload, 10 ms pacing", Format("%.2f MB/s", size / paced_up.seconds / 1e6),
-      Format("bound %.2f MB/s", paced_bound / 1e6), Ratio(size / paced_up.seconds / paced_bound, true, 0.95), ">= 0.95");
+      Format("bound %.2f MB/s", paced_bound / 1e6),
+      Ratio(size / paced_up.seconds / paced_bound, true, 0.95), ">= 0.95");
   Row("read-back, 10 ms pacing", Format("%.2f MB/s", size / paced_read.seconds / 1e6),
-      Format("bound %.2f MB/s", paced_bound / 1e6), Ratio(size / paced_read.seconds / paced_bound, true, 0.95), ">= 0.95");
+      Format("bound %.2f MB/s", paced_bound / 1e6),
+      Ratio(size / paced_read.seconds / paced_bound, true, 0.95), ">= 0.95");
   Row("upload, no pause", Format("%.1f MB/s", size / fast_up.seconds / 1e6),
-      Format("plain %.1f MB/s", plain_up / 1e6), Ratio(size / fast_up.seconds / plain_up, true, 0.5), ">= 0.5");
+      Format("plain %.1f MB/s", plain_up / 1e6),
+      Ratio(size / fast_up.seconds / plain_up, true, 0.5), ">= 0.5");
   Row("read-back, no pause", Format("%.1f MB/s", size / fast_read.seconds / 1e6),
-      Format("plain %.1f MB/s", plain_read / 1e6), Ratio(size / fast_read.seconds / plain_read, true, 0.5), ">= 0.5");
-  Row("agent CPU per GiB uploaded, no pause", Format("%.2f s", fast_up.cpu_seconds / gib), "", "", "");
-  Row("agent CPU per GiB read back, no pause", Format("%.2f s", fast_read.cpu_seconds / gib), "", "", "");
+      Format("plain %.1f MB/s", plain_read / 1e6),
+      Ratio(size / fast_read.seconds / plain_read, true, 0.5), ">= 0.5");
+  Row("agent CPU per GiB uploaded, no pause", Format("%.2f s", fast_up.cpu_seconds / gib), "", "",
+      "");
+  Row("agent CPU per GiB read back, no pause", Format("%.2f s", fast_read.cpu_seconds / gib), "",
+      "", "");
   Row("0x101 round trips, 10 ms pacing", Format("%.1f /s", round_trips), "bound 100.0 /s",
       Format("%.2f", round_trips / 100.0), "");
-  Row("0x1001 with 10,000 music files", Format("%.3f s", agent_scan), Format("plain scan %.3f s", plain_scan),
-      Ratio(agent_scan / plain_scan, false, 1.5), "<= 1.5");
-  Row("peak memory, 256 MiB upload (over idle)", Format("%.0f KiB", static_cast<double>(big_up.peak_kib - big_up.idle_kib)),
+  Row("0x1001 with 10,000 music files", Format("%.3f s", agent_scan),
+      Format("plain scan %.3f s", plain_scan), Ratio(agent_scan / plain_scan, false, 1.5),
+      "<= 1.5");
+  Row("peak memory, 256 MiB upload (over idle)",
+      Format("%.0f KiB", static_cast<double>(big_up.peak_kib - big_up.idle_kib)),
       Format("idle %.0f KiB", static_cast<double>(big_up.idle_kib)), "", "few 100 KiB");
-  Row("peak memory, 32 MiB 0x1200 read (over idle)", Format("%.1f MiB", static_cast<double>(big_read.peak_kib - big_read.idle_kib) / 1024),
-      Format("file %.1f MiB", 32.0), Format("%.2f", static_cast<double>(big_read.peak_kib - big_read.idle_kib) / 1024 / 32.0), "~1");
+  Row("peak memory, 32 MiB 0x1200 read (over idle)",
+      Format("%.1f MiB", static_cast<double>(big_read.peak_kib - big_read.idle_kib) / 1024),
+      Format("file %.1f MiB", 32.0),
+      Format("%.2f", static_cast<double>(big_read.peak_kib - big_read.idle_kib) / 1024 / 32.0),
+      "~1");
   return paced_up.ok && paced_read.ok && fast_up.ok && fast_read.ok && big_up.ok && big_read.ok &&
                  lines == 10000
              ? 0

@@ -50,7 +50,9 @@ std::optional<std::string> ReadHost(const fs::path& path) {
   return std::string{std::istreambuf_iterator<char>(in), {}};
 }
 
-Bytes Frame(uint16_t command, const Bytes& payload) { return pcsync::BuildRequest(command, payload); }
+Bytes Frame(uint16_t command, const Bytes& payload) {
+  return pcsync::BuildRequest(command, payload);
+}
 
 Bytes Text(const std::string& text) { return pcsync::TextPayload(text); }
 
@@ -75,10 +77,12 @@ Bytes RawBegin(const std::string& name, const std::string& category, uint16_t st
               std::min(category.size(), kUploadCategorySize));
   b[kUploadStorageOffset] = static_cast<uint8_t>(storage);
   b[kUploadStorageOffset + 1] = static_cast<uint8_t>(storage >> 8);
-  for (int i = 0; i < 4; ++i) b[kUploadSizeOffset + static_cast<size_t>(i)] = static_cast<uint8_t>(size >> (8 * i));
+  for (int i = 0; i < 4; ++i)
+    b[kUploadSizeOffset + static_cast<size_t>(i)] = static_cast<uint8_t>(size >> (8 * i));
   if (folder) {
     b[kUploadUseFolderOffset] = 1;
-    std::memcpy(&b[kUploadFolderOffset], folder->data(), std::min(folder->size(), kUploadFolderSize));
+    std::memcpy(&b[kUploadFolderOffset], folder->data(),
+                std::min(folder->size(), kUploadFolderSize));
   }
   return b;
 }
@@ -107,9 +111,9 @@ Bytes Concat(Bytes a, const Bytes& b) {
 }
 
 enum class Outcome {
-  kRefused,  // a reply whose status is not success, and the session goes on
-  kEnded,    // the agent ends the session and exits with 0
-  kAnswered, // a reply of any status (a request the system reads in its own sound way)
+  kRefused,   // a reply whose status is not success, and the session goes on
+  kEnded,     // the agent ends the session and exits with 0
+  kAnswered,  // a reply of any status (a request the system reads in its own sound way)
 };
 
 struct BadRequest {
@@ -117,7 +121,7 @@ struct BadRequest {
   Bytes prelude;  // a well-formed request sent first (its reply is read and ignored)
   Bytes bytes;    // what the PC sends
   Outcome outcome;
-  std::optional<int16_t> status = std::nullopt;  // the exact status, where the system fixes it
+  std::optional<int16_t> status = std::nullopt;     // the exact status, where the system fixes it
   std::map<std::string, std::string> creates = {};  // files the system says the request makes
   bool stays_inside = false;  // may change the handset's files, never what lies outside
 };
@@ -128,50 +132,84 @@ std::vector<BadRequest> Cases(const std::string& canary_host_path) {
   const std::string too_long = std::string(300, 'n') + ".dcf";
   const std::string deep_up = "../../../../../../../../";
   const std::vector<std::string> escapes = {
-      "../" + std::string(kCanaryName),          "..\\..\\" + std::string(kCanaryName),
+      "../" + std::string(kCanaryName), "..\\..\\" + std::string(kCanaryName),
       deep_up + "tmp/" + std::string(kCanaryName), canary_host_path,
       "\\..\\..\\" + std::string(kCanaryName)};
   const Bytes seed_descriptor = RawDescriptor(0, music, "seed.dcf");
 
   std::vector<BadRequest> cases = {
       {"BadMagic", {}, Concat({0x17}, Frame(0x101, {})), Outcome::kRefused, -10},
-      {"BadChecksum", {}, [] { Bytes f = Frame(0x101, {}); f.back() ^= 0x55; return f; }(),
-       Outcome::kRefused, -13},
-      {"OversizedDeclaredLength", {}, {0x16, 0x01, 0x01, 0xF7, 0x9F, 0x00, 0x00, 0xFF, 1, 2, 3},
+      {"BadChecksum",
+       {},
+       [] {
+         Bytes f = Frame(0x101, {});
+         f.back() ^= 0x55;
+         return f;
+       }(),
+       Outcome::kRefused,
+       -13},
+      {"OversizedDeclaredLength",
+       {},
+       {0x16, 0x01, 0x01, 0xF7, 0x9F, 0x00, 0x00, 0xFF, 1, 2, 3},
        Outcome::kEnded},
-      {"LengthAtMaximumPlusOne", {}, [] {
+      {"LengthAtMaximumPlusOne",
+       {},
+       [] {
          Bytes f = Frame(0x101, {});
          f[3] = 0xF7, f[4] = 0x9F;  // 40951
          return f;
        }(),
        Outcome::kEnded},
-      {"TruncatedFrameThenSilence", {}, {0x16, 0x01, 0x01, 0x20, 0x00, 0x00, 0x00, 0xFF, 1, 2},
+      {"TruncatedFrameThenSilence",
+       {},
+       {0x16, 0x01, 0x01, 0x20, 0x00, 0x00, 0x00, 0xFF, 1, 2},
        Outcome::kEnded},
       {"ReadPathWithoutTerminator", {}, Frame(0x1200, Filled(400, 'a')), Outcome::kRefused},
       {"FolderSizeWithoutTerminator", {}, Frame(0x1201, Filled(400, 'a')), Outcome::kRefused},
       {"FileSizeWithoutTerminator", {}, Frame(0x1202, Filled(40950, 'a')), Outcome::kRefused},
-      {"BeginNameWithoutTerminator", {}, Frame(0x1011, RawBegin(std::string(260, 'a'), music, 0, 1)),
+      {"BeginNameWithoutTerminator",
+       {},
+       Frame(0x1011, RawBegin(std::string(260, 'a'), music, 0, 1)),
        Outcome::kRefused},
       {"BeginFieldsAllFilled", {}, Frame(0x1011, Filled(332, 'a')), Outcome::kRefused},
       {"FolderBeginAllFilled", {}, Frame(0x1013, Filled(600, 'a')), Outcome::kRefused},
       {"DescriptorAllFilled", {}, Frame(0x1003, Filled(600, 'a')), Outcome::kRefused},
       {"MoveAllFilled", {}, Frame(0x601, Filled(1200, 'a')), Outcome::kRefused},
       {"MapDeleteAllFilled", {}, Frame(0x1005, Filled(400, 'a')), Outcome::kRefused},
-      {"CategoryOf64Bytes", {}, Frame(0x1011, RawBegin("x.dcf", std::string(64, 'M'), 0, 1)),
+      {"CategoryOf64Bytes",
+       {},
+       Frame(0x1011, RawBegin("x.dcf", std::string(64, 'M'), 0, 1)),
        Outcome::kRefused},
-      {"DescriptorCategoryOf64Bytes", {}, Frame(0x1003, RawDescriptor(0, std::string(64, 'M'), "seed.dcf")),
+      {"DescriptorCategoryOf64Bytes",
+       {},
+       Frame(0x1003, RawDescriptor(0, std::string(64, 'M'), "seed.dcf")),
        Outcome::kRefused},
-      {"NameOf259Characters", {}, Frame(0x1011, RawBegin(long_name, music, 0, 1)), Outcome::kRefused},
-      {"NamePast259Characters", {}, Frame(0x1011, RawBegin(too_long, music, 0, 1)), Outcome::kRefused},
-      {"FolderOf259Characters", {},
+      {"NameOf259Characters",
+       {},
+       Frame(0x1011, RawBegin(long_name, music, 0, 1)),
+       Outcome::kRefused},
+      {"NamePast259Characters",
+       {},
+       Frame(0x1011, RawBegin(too_long, music, 0, 1)),
+       Outcome::kRefused},
+      {"FolderOf259Characters",
+       {},
        Frame(0x1013, RawBegin("x.dcf", "application/x-wipi-app", 0, 1, std::string(259, 'f'))),
        Outcome::kRefused},
-      {"DeleteNamePast259", {}, Frame(0x1003, RawDescriptor(0, music, too_long)), Outcome::kRefused},
+      {"DeleteNamePast259",
+       {},
+       Frame(0x1003, RawDescriptor(0, music, too_long)),
+       Outcome::kRefused},
       {"ReadPathPast259", {}, Frame(0x1200, Text(std::string(600, 'p'))), Outcome::kRefused},
-      {"InvalidCodePageName", {}, Frame(0x1011, RawBegin("\xC9\xFF\x81\x20.dcf", music, 0, 1)),
+      {"InvalidCodePageName",
+       {},
+       Frame(0x1011, RawBegin("\xC9\xFF\x81\x20.dcf", music, 0, 1)),
        Outcome::kRefused},
       {"InvalidCodePagePath", {}, Frame(0x1200, Text("\xFF\xFE\x81")), Outcome::kRefused},
-      {"InvalidCodePageFolder", {}, Frame(0x1201, Text("My Documents\\\xFF\x80")), Outcome::kRefused},
+      {"InvalidCodePageFolder",
+       {},
+       Frame(0x1201, Text("My Documents\\\xFF\x80")),
+       Outcome::kRefused},
       {"ReadBackWithoutResult", {}, Frame(0x701, Le32Pair(100, 0)), Outcome::kRefused, -2},
       {"ReadBackNegativeStart", Frame(0x1200, Text("\\" + std::string(kSeedFile))),
        Frame(0x701, Le32Pair(100, -1)), Outcome::kRefused, -2},
@@ -185,37 +223,60 @@ std::vector<BadRequest> Cases(const std::string& canary_host_path) {
        Frame(0x701, {1, 2, 3}), Outcome::kRefused},
       {"PieceWithoutUpload", {}, Frame(0x1012, Filled(100, 1)), Outcome::kRefused, -23},
       {"FolderPieceWithoutUpload", {}, Frame(0x1014, Filled(100, 1)), Outcome::kRefused, -23},
-      {"PlaylistPieceWithoutUpload", {}, Frame(0x1004, Filled(100, 1)), Outcome::kRefused, -22,
+      {"PlaylistPieceWithoutUpload",
+       {},
+       Frame(0x1004, Filled(100, 1)),
+       Outcome::kRefused,
+       -22,
        {{"Windows/playlist.lst", ""}}},
       {"CommitInstallWithoutUpload", {}, Frame(0x1015, {}), Outcome::kRefused},
       {"UploadToStorage2", {}, Frame(0x1011, RawBegin("s2.dcf", music, 2, 1)), Outcome::kRefused},
-      {"UploadToStorage65535", {}, Frame(0x1011, RawBegin("s.dcf", music, 65535, 1)), Outcome::kRefused},
-      {"DeleteOnStorage2", {}, Frame(0x1003, RawDescriptor(2, music, "seed.dcf")), Outcome::kRefused},
-      {"DeleteOnStorage65535", {}, Frame(0x1003, RawDescriptor(65535, music, "seed.dcf")),
+      {"UploadToStorage65535",
+       {},
+       Frame(0x1011, RawBegin("s.dcf", music, 65535, 1)),
        Outcome::kRefused},
-      {"MoveToStorage65535", {}, Frame(0x601, Move(seed_descriptor, RawDescriptor(65535, music, "x.dcf"))),
+      {"DeleteOnStorage2",
+       {},
+       Frame(0x1003, RawDescriptor(2, music, "seed.dcf")),
+       Outcome::kRefused},
+      {"DeleteOnStorage65535",
+       {},
+       Frame(0x1003, RawDescriptor(65535, music, "seed.dcf")),
+       Outcome::kRefused},
+      {"MoveToStorage65535",
+       {},
+       Frame(0x601, Move(seed_descriptor, RawDescriptor(65535, music, "x.dcf"))),
        Outcome::kRefused},
       {"InfoOnStorage2", {}, Frame(0x1002, RawDescriptor(2, music, "seed.dcf")), Outcome::kRefused},
   };
   for (size_t i = 0; i < escapes.size(); ++i) {
     const std::string& e = escapes[i];
     const std::string n = std::to_string(i);
-    cases.push_back({"UploadNameEscapes" + n, {}, Frame(0x1011, RawBegin(e + ".dcf", music, 0, 4)),
+    cases.push_back({"UploadNameEscapes" + n,
+                     {},
+                     Frame(0x1011, RawBegin(e + ".dcf", music, 0, 4)),
                      Outcome::kRefused});
     // A folder named by a host path is a folder of the handset by that name.
-    cases.push_back({"FolderUploadEscapes" + n, {},
+    cases.push_back({"FolderUploadEscapes" + n,
+                     {},
                      Frame(0x1013, RawBegin("x.dcf", "application/x-wipi-app", 0, 4, e)),
-                     Outcome::kAnswered, std::nullopt, {}, true});
-    cases.push_back({"DeleteEscapes" + n, {}, Frame(0x1003, RawDescriptor(0, music, e)),
-                     Outcome::kRefused});
-    cases.push_back({"MoveFromEscapes" + n, {},
-                     Frame(0x601, Move(RawDescriptor(0, music, e), RawDescriptor(0, music, "in.dcf"))),
-                     Outcome::kRefused});
-    cases.push_back({"MoveToEscapes" + n, {},
+                     Outcome::kAnswered,
+                     std::nullopt,
+                     {},
+                     true});
+    cases.push_back(
+        {"DeleteEscapes" + n, {}, Frame(0x1003, RawDescriptor(0, music, e)), Outcome::kRefused});
+    cases.push_back(
+        {"MoveFromEscapes" + n,
+         {},
+         Frame(0x601, Move(RawDescriptor(0, music, e), RawDescriptor(0, music, "in.dcf"))),
+         Outcome::kRefused});
+    cases.push_back({"MoveToEscapes" + n,
+                     {},
                      Frame(0x601, Move(seed_descriptor, RawDescriptor(0, music, e + ".dcf"))),
                      Outcome::kRefused});
-    cases.push_back({"InfoEscapes" + n, {}, Frame(0x1002, RawDescriptor(0, music, e)),
-                     Outcome::kRefused});
+    cases.push_back(
+        {"InfoEscapes" + n, {}, Frame(0x1002, RawDescriptor(0, music, e)), Outcome::kRefused});
     cases.push_back({"MapDeleteEscapes" + n, {}, Frame(0x1005, MapDelete(e)), Outcome::kRefused});
     cases.push_back({"ReadEscapes" + n, {}, Frame(0x1200, Text(e)), Outcome::kRefused});
     cases.push_back({"FolderSizeEscapes" + n, {}, Frame(0x1201, Text(e)), Outcome::kRefused});
@@ -236,7 +297,8 @@ void RunCase(const BadRequest& c) {
     std::ofstream(fs::path(handset.fs()) / kSeedFile, std::ios::binary) << std::string(100, 's');
   }
   const auto fs_before = Snapshot(handset.fs());
-  const std::optional<std::string> registry_before = ReadHost(fs::path(handset.root()) / "registry.reg");
+  const std::optional<std::string> registry_before =
+      ReadHost(fs::path(handset.root()) / "registry.reg");
 
   std::string error;
   std::unique_ptr<testsupport::AgentProcess> agent = testsupport::StartDeviceAgent(handset, &error);
@@ -283,7 +345,8 @@ void RunCase(const BadRequest& c) {
 
 TEST(BadRequests, EachIsRefusedOrEndsTheSessionAndChangesNothing) {
   // A canary at a host path a request can name outright.
-  const fs::path host_dir = fs::temp_directory_path() / ("bad-requests-" + std::to_string(::getpid()));
+  const fs::path host_dir =
+      fs::temp_directory_path() / ("bad-requests-" + std::to_string(::getpid()));
   fs::create_directories(host_dir);
   const fs::path host_canary = host_dir / kCanaryName;
   std::ofstream(host_canary) << kCanaryText;

@@ -60,12 +60,18 @@ constexpr Work kAllWork[] = {Work::kUpload, Work::kMove, Work::kDelete, Work::kR
 
 const char* WorkName(Work w) {
   switch (w) {
-    case Work::kUpload: return "upload";
-    case Work::kAppUpload: return "application upload";
-    case Work::kMove: return "move";
-    case Work::kDelete: return "delete";
-    case Work::kRebuild: return "playlist rebuild";
-    case Work::kPlaylistUpload: return "playlist upload";
+    case Work::kUpload:
+      return "upload";
+    case Work::kAppUpload:
+      return "application upload";
+    case Work::kMove:
+      return "move";
+    case Work::kDelete:
+      return "delete";
+    case Work::kRebuild:
+      return "playlist rebuild";
+    case Work::kPlaylistUpload:
+      return "playlist upload";
   }
   return "?";
 }
@@ -79,7 +85,9 @@ class CrashSafety {
 
   static testsupport::HandsetOptions Options() { return {}; }
 
-  fs::path Host(const std::string& handset_path) const { return fs::path(handset_.fs()) / handset_path; }
+  fs::path Host(const std::string& handset_path) const {
+    return fs::path(handset_.fs()) / handset_path;
+  }
 
   bool StartSession() {
     std::string error;
@@ -138,8 +146,8 @@ class CrashSafety {
         break;
       case Work::kMove: {
         EnsureMusic("move.dcf");
-        Call(pcsync::kMoveCommand,
-             *pcsync::MovePayload({0, "MULTIMEDIA/MOD", "move.dcf"}, {1, "MULTIMEDIA/MOD", "move.dcf"}));
+        Call(pcsync::kMoveCommand, *pcsync::MovePayload({0, "MULTIMEDIA/MOD", "move.dcf"},
+                                                        {1, "MULTIMEDIA/MOD", "move.dcf"}));
         break;
       }
       case Work::kDelete:
@@ -176,10 +184,10 @@ class CrashSafety {
         break;
       case Work::kMove: {
         if (fs::exists(Host(std::string(kMusic) + "move.dcf"))) {
-          EXPECT_EQ(Status(pcsync::kMoveCommand,
-                           *pcsync::MovePayload({0, "MULTIMEDIA/MOD", "move.dcf"},
-                                                {1, "MULTIMEDIA/MOD", "move.dcf"})),
-                    -1);
+          EXPECT_EQ(
+              Status(pcsync::kMoveCommand, *pcsync::MovePayload({0, "MULTIMEDIA/MOD", "move.dcf"},
+                                                                {1, "MULTIMEDIA/MOD", "move.dcf"})),
+              -1);
         }
         EXPECT_FALSE(fs::exists(Host(std::string(kMusic) + "move.dcf")));
         EXPECT_TRUE(ReadHost(Host(std::string(kCardMusic) + "move.dcf")) == Song("move.dcf"))
@@ -188,7 +196,8 @@ class CrashSafety {
         break;
       }
       case Work::kDelete:
-        Status(pcsync::kDeleteCommand, *pcsync::DescriptorPayload({0, "MULTIMEDIA/MOD", "gone.dcf"}));
+        Status(pcsync::kDeleteCommand,
+               *pcsync::DescriptorPayload({0, "MULTIMEDIA/MOD", "gone.dcf"}));
         EXPECT_FALSE(fs::exists(Host(std::string(kMusic) + "gone.dcf")));
         break;
       case Work::kRebuild:
@@ -199,7 +208,8 @@ class CrashSafety {
         break;
     }
     // The playlist as the folders say, and no stray file beside it.
-    std::optional<pcsync::Reply> query = Call(pcsync::kPlaylistQueryCommand, pcsync::TextPayload(""));
+    std::optional<pcsync::Reply> query =
+        Call(pcsync::kPlaylistQueryCommand, pcsync::TextPayload(""));
     ASSERT_TRUE(query && query->ok()) << client_.error();
     EndSession();
     CheckWhole(Work::kRebuild);
@@ -240,7 +250,8 @@ class CrashSafety {
   }
 
   void EnsureMusic(const std::string& name) {
-    if (!fs::exists(Host(kMusic + name))) std::ofstream(Host(kMusic + name), std::ios::binary) << Song(name);
+    if (!fs::exists(Host(kMusic + name)))
+      std::ofstream(Host(kMusic + name), std::ios::binary) << Song(name);
   }
 
   // Uploads `name` from byte `from` on (a resume when from > 0).
@@ -251,10 +262,12 @@ class CrashSafety {
     begin.category = "MULTIMEDIA/MOD";
     begin.resume = from > 0;
     begin.size = static_cast<uint32_t>(content.size() - from);
-    std::optional<pcsync::Reply> reply = Call(pcsync::kBeginContentUploadCommand, *pcsync::ContentBeginPayload(begin));
+    std::optional<pcsync::Reply> reply =
+        Call(pcsync::kBeginContentUploadCommand, *pcsync::ContentBeginPayload(begin));
     if (!reply || !reply->ok()) return;
     for (size_t at = from; at < content.size(); at += kPiece) {
-      reply = Call(pcsync::kUploadPieceCommand, AsBytes(std::string_view(content).substr(at, kPiece)));
+      reply =
+          Call(pcsync::kUploadPieceCommand, AsBytes(std::string_view(content).substr(at, kPiece)));
       if (!reply || !reply->ok()) return;
     }
   }
@@ -267,10 +280,12 @@ class CrashSafety {
     begin.size = static_cast<uint32_t>(content.size());
     begin.new_install_list = true;
     begin.folder = "Apps";
-    std::optional<pcsync::Reply> reply = Call(pcsync::kBeginFolderUploadCommand, *pcsync::FolderBeginPayload(begin));
+    std::optional<pcsync::Reply> reply =
+        Call(pcsync::kBeginFolderUploadCommand, *pcsync::FolderBeginPayload(begin));
     if (!reply || !reply->ok()) return;
     for (size_t at = 0; at < content.size(); at += kPiece) {
-      reply = Call(pcsync::kFolderPieceCommand, AsBytes(std::string_view(content).substr(at, kPiece)));
+      reply =
+          Call(pcsync::kFolderPieceCommand, AsBytes(std::string_view(content).substr(at, kPiece)));
       if (!reply || !reply->ok()) return;
     }
   }
@@ -278,14 +293,16 @@ class CrashSafety {
   static std::string PlaylistText() {
     std::string text;
     for (int i = 0; i < 3000; ++i)
-      text += "<MULTIMEDIA/MOD:0:0:0:0:uploaded" + std::to_string(i) + ">uploaded" + std::to_string(i) + ".dcf\n";
+      text += "<MULTIMEDIA/MOD:0:0:0:0:uploaded" + std::to_string(i) + ">uploaded" +
+              std::to_string(i) + ".dcf\n";
     return text;
   }
 
   void UploadPlaylist() {
     const std::string text = PlaylistText();
     std::optional<pcsync::Reply> reply =
-        Call(pcsync::kStartPlaylistUploadCommand, pcsync::StartPlaylistUploadPayload(static_cast<uint32_t>(text.size())));
+        Call(pcsync::kStartPlaylistUploadCommand,
+             pcsync::StartPlaylistUploadPayload(static_cast<uint32_t>(text.size())));
     if (!reply || !reply->ok()) return;
     playlist_acknowledged_ = 0;
     for (size_t at = 0; at < text.size(); at += 4096) {
@@ -315,7 +332,8 @@ class CrashSafety {
     }
     std::optional<std::string> install = ReadHost(Host(kInstallList));
     if (install) {
-      EXPECT_TRUE(install->empty() || *install == "<application/x-wipi-app:0:0:0:0:\\Apps>game.mob\n" ||
+      EXPECT_TRUE(install->empty() ||
+                  *install == "<application/x-wipi-app:0:0:0:0:\\Apps>game.mob\n" ||
                   install->ends_with("\n"))
           << "the install list: " << *install;
     }

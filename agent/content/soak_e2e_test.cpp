@@ -74,7 +74,8 @@ std::optional<Sample> RunSession(const testsupport::TempHandset& handset, int in
   }
   const std::string name = "soak" + std::to_string(index % 7) + ".dcf";
   Bytes content(300000);
-  for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<uint8_t>(i * 7 + static_cast<size_t>(index));
+  for (size_t i = 0; i < content.size(); ++i)
+    content[i] = static_cast<uint8_t>(i * 7 + static_cast<size_t>(index));
 
   pcsync::UploadBegin begin;
   begin.name = name;
@@ -90,7 +91,8 @@ std::optional<Sample> RunSession(const testsupport::TempHandset& handset, int in
                      std::span(content).subspan(at, std::min<size_t>(40950, content.size() - at))),
               -1);
 
-  std::optional<pcsync::Reply> list = client.Call(pcsync::kPlaylistQueryCommand, pcsync::TextPayload(""));
+  std::optional<pcsync::Reply> list =
+      client.Call(pcsync::kPlaylistQueryCommand, pcsync::TextPayload(""));
   EXPECT_TRUE(list && list->ok()) << client.error();
   if (list) {
     std::optional<pcsync::PlaylistAnswer> answer = pcsync::ReadPlaylistAnswer(list->payload);
@@ -99,7 +101,8 @@ std::optional<Sample> RunSession(const testsupport::TempHandset& handset, int in
   std::optional<pcsync::Reply> read =
       client.Call(pcsync::kReadFileCommand, pcsync::TextPayload("\\My Documents\\Tavio\\" + name));
   EXPECT_TRUE(read && read->ok() && read->payload == content) << "read back: " << client.error();
-  EXPECT_EQ(status(pcsync::kDeleteCommand, *pcsync::DescriptorPayload({0, "MULTIMEDIA/MOD", name})), -1);
+  EXPECT_EQ(status(pcsync::kDeleteCommand, *pcsync::DescriptorPayload({0, "MULTIMEDIA/MOD", name})),
+            -1);
 
   Sample sample{OpenDescriptors(agent->pid()), ResidentKiB(agent->pid())};
   EXPECT_TRUE(client.Goodbye()) << client.error();
@@ -133,8 +136,8 @@ TEST(Soak, BackToBackSessionsNeitherFailNorGrow) {
     EXPECT_LE(samples[i].resident_kib, max_rss + 512) << "session " << i;
   }
   std::printf("soak: %zu sessions, descriptors %zu..%zu, VmRSS %ld..%ld KiB\n", samples.size(),
-              samples.front().descriptors, samples.back().descriptors,
-              samples.front().resident_kib, samples.back().resident_kib);
+              samples.front().descriptors, samples.back().descriptors, samples.front().resident_kib,
+              samples.back().resident_kib);
 }
 
 }  // namespace
