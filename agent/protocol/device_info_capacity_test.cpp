@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+
 #include <array>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -37,6 +39,9 @@ TEST(CapacityUnits, ReduceThroughThirtyTwoBits) {
 class StorageCapacityTest : public ::testing::Test {
  protected:
   StorageCapacityTest() : handset_(Options()) {
+    // The figures below count only what each test stores: no message programs.
+    std::filesystem::remove(handset_.fs() + "/Windows/MsgBox.exe");
+    std::filesystem::remove(handset_.fs() + "/Windows/MsgBox2.exe");
     platform::SetHandsetRoot(handset_.root());
     platform::ReloadDevice();
     SetHandsetModelIndex(0);

@@ -4,6 +4,8 @@
 // identity query.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -34,6 +36,9 @@ class DeviceInfoEndToEnd : public ::testing::Test {
  protected:
   void Start(const testsupport::HandsetOptions& options) {
     handset_ = std::make_unique<testsupport::TempHandset>(options);
+    // Capacity figures count only what each test stores: no message programs.
+    std::filesystem::remove(handset_->fs() + "/Windows/MsgBox.exe");
+    std::filesystem::remove(handset_->fs() + "/Windows/MsgBox2.exe");
     platform::SetHandsetRoot(handset_->root());
     platform::ReloadDevice();
     std::string error;
