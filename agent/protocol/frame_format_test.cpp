@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -19,6 +20,28 @@ std::vector<uint8_t> HeaderOnlyFrame(uint16_t command, int32_t status) {
 
 TEST(FrameChecksum, MatchesTheCrc16X25CheckValue) {
   EXPECT_EQ(FrameChecksum(Bytes("123456789")), 0x906E);
+}
+
+// The eight-bytes-a-step loop against the polynomial computed bit by bit, for every length and
+// start offset that exercises the tail loop and the table seams.
+TEST(FrameChecksum, AgreesWithABitwiseReferenceAtEveryLengthAndOffset) {
+  auto bitwise = [](uint16_t fcs, const uint8_t* p, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+      fcs ^= p[i];
+      for (int bit = 0; bit < 8; ++bit) fcs = (fcs & 1) ? (fcs >> 1) ^ 0x8408 : fcs >> 1;
+    }
+    return fcs;
+  };
+  std::vector<uint8_t> data(300);
+  uint32_t seed = 12345;
+  for (uint8_t& b : data) b = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
+  for (size_t offset = 0; offset < 9; ++offset) {
+    for (size_t n = 0; n + offset <= 200; ++n) {
+      std::span<const uint8_t> piece(data.data() + offset, n);
+      EXPECT_EQ(UpdateFcs16(kFcsInitial, piece), bitwise(kFcsInitial, piece.data(), n))
+          << "offset " << offset << " length " << n;
+    }
+  }
 }
 
 TEST(FrameChecksum, HeaderOnlyRepliesAreTheLiteralFrames) {
