@@ -6,6 +6,8 @@ bash scripts/install-deps.sh
 cmake --preset default >/dev/null
 cmake --build --preset default
 bin=build/default
+# The agent's debug lines stay quiet unless asked for (HANDSET_QUIET=0).
+export HANDSET_QUIET=${HANDSET_QUIET:-1}
 handset=${1:-build/demo-handset}
 rm -rf "$handset"
 "$bin/tools/handsetctl/handsetctl" init "$handset"
