@@ -97,8 +97,10 @@ void ReadOemInfo(std::span<char16_t> out) {
 
 // Writes multibyte text into a field: cut to size - 1 bytes, then NUL.
 void CopyToField(std::string_view text, std::span<char> out) {
+  if (out.empty()) return;
   const size_t n = std::min(text.size(), out.size() - 1);
-  std::memcpy(out.data(), text.data(), n);
+  // An empty text may have no storage at all: copy nothing rather than from nowhere.
+  if (n > 0) std::memcpy(out.data(), text.data(), n);
   out[n] = '\0';
 }
 
