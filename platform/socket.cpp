@@ -84,6 +84,8 @@ Result OpenTcpListener(std::string_view address, uint16_t port, int backlog, Soc
 }
 
 Result AcceptConnection(const Socket& listener, int timeout_ms, Socket* connection) {
+  // poll skips a negative descriptor, so waiting on a closed listener would never end.
+  if (!listener.valid()) return Result::kInvalid;
   int ready = PollFor(listener.descriptor(), POLLIN, timeout_ms);
   if (ready == 0) return Result::kTimedOut;
   if (ready < 0) return Result::kIoError;

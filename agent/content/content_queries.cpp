@@ -46,17 +46,15 @@ int32_t ContentFileInfoCommand(const Request& request, LongResult* result) {
   if (!extension) return kStatusFailure;
   const std::string folder = ResolveContentFolder(file->category, file->storage_index, extension);
   if (folder.empty()) return kStatusFailure;
-  const std::string path = folder + "/" + file->name;
-  FileHandle probe = FileOpen(path, OpenMode::kRead);
-  if (!probe) return kStatusFailure;
-  FileClose(probe);
+  // FileSizeOf fails exactly when the file cannot be opened for reading: one open, not two.
+  const int64_t file_size = FileSizeOf(folder + "/" + file->name);
+  if (file_size < 0) return kStatusFailure;
 
   if (!AllocateLongResult(kContentInfoSize, result)) return kStatusFailure;
   const std::span<uint8_t> body(result->data.get(), result->size);
   std::fill(body.begin(), body.end(), uint8_t{0});
   std::copy(file->name.begin(), file->name.end(), body.begin());
-  const int64_t size = std::clamp<int64_t>(FileSizeOf(path), std::numeric_limits<int32_t>::min(),
-                                           std::numeric_limits<int32_t>::max());
+  const int64_t size = std::min<int64_t>(file_size, std::numeric_limits<int32_t>::max());
   WriteU32(body, kInfoSizeOffset, static_cast<uint32_t>(static_cast<int32_t>(size)));
   WriteU16(body, kInfoStorageOffset, static_cast<uint16_t>(file->storage_index));
   return kStatusSuccess;

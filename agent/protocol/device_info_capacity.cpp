@@ -54,9 +54,12 @@ int32_t GetStorageCapacity(std::span<uint8_t> record) {
   for (int storage = 0; storage < 2; ++storage) {
     const size_t slot = static_cast<size_t>(storage) * 4;
     WriteU32(record, slot, kCapacityUnitBytes);
-    WriteU32(record, slot + 8, GetStorageTotalUnits(storage));
-    WriteU32(record, slot + 16, GetStorageFreeUnits(storage));
-    WriteU32(record, slot + 24, GetStorageUsedUnits(storage));
+    // One query per storage: a configured size counts the bytes stored under it, a whole walk.
+    const auto figures = MusicStorageFigures(storage);
+    if (!figures) continue;
+    WriteU32(record, slot + 8, BytesToUnits(figures->total_bytes));
+    WriteU32(record, slot + 16, BytesToUnits(figures->free_bytes));
+    WriteU32(record, slot + 24, UsedUnits(figures->total_bytes, figures->free_bytes));
   }
   // Both storages report the internal folder's name room.
   const auto room = static_cast<uint32_t>(MaxContentNameLength());

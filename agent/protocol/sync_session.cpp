@@ -39,6 +39,8 @@ bool g_teardown_done = false;
 std::atomic<std::thread::id> g_receive_thread_id{};
 
 void ReceiveThread(SyncEndpoint endpoint) {
+  // Known before anything here can reach EndSync, which must never join its own thread.
+  g_receive_thread_id.store(std::this_thread::get_id());
   ProtocolState& s = Protocol();
   while (!s.stop.load()) {
     if (s.connection.valid()) {
@@ -124,7 +126,6 @@ int StartSync(const SyncEndpoint& endpoint) {
   }
   s.stop.store(false);
   s.receive_thread = std::thread(ReceiveThread, endpoint);
-  g_receive_thread_id.store(s.receive_thread.get_id());
   return 0;
 }
 
@@ -142,10 +143,14 @@ void EndSync() {
   s.stop.store(true);
   // Another thread stops the receive thread first, letting a running command finish, so that
   // nothing it uses is released under it.
-  bool receive_thread_stopped = !s.receive_thread.joinable();
-  if (!on_receive_thread && s.receive_thread.joinable()) {
-    s.connection.ShutDown();
-    s.receive_thread.join();
+  // The receive thread itself never touches its handle, which the starting thread may still be
+  // storing.
+  bool receive_thread_stopped = false;
+  if (!on_receive_thread) {
+    if (s.receive_thread.joinable()) {
+      s.connection.ShutDown();
+      s.receive_thread.join();
+    }
     receive_thread_stopped = true;
   }
   s.connection.Close();

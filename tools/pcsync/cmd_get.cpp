@@ -67,7 +67,7 @@ int RunGet(const CommonOptions& options, const GetOptions& o) {
   if (options.json && output != "-") {
     std::printf("%s\n",
                 nlohmann::json{{"ok", true}, {"bytes", download.data.size()}, {"output", output}}
-                    .dump()
+                    .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
                     .c_str());
   }
   return code;

@@ -26,7 +26,7 @@ void AddIdsCommand(CLI::App& app, CommonOptions& options) {
             return kExitConnection;
           }
           if (options.json) {
-            std::printf("%s\n", nlohmann::json{{"ok", true}, {"ids", *list}}.dump().c_str());
+            std::printf("%s\n", nlohmann::json{{"ok", true}, {"ids", *list}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
           } else {
             for (const std::string& id : *list) std::printf("%s\n", id.c_str());
           }

@@ -54,7 +54,7 @@ int ShowPlaylist(const CommonOptions& options, SyncClient& client, const std::st
     nlohmann::json lines = nlohmann::json::array();
     for (const std::string& line : answer->lines) lines.push_back(ForPerson(line));
     nlohmann::json out = {{"count", answer->count}, {"version", answer->version}, {"lines", lines}};
-    std::printf("%s\n", out.dump(2).c_str());
+    std::printf("%s\n", out.dump(2, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
   } else {
     for (const std::string& line : answer->lines) std::printf("%s\n", ForPerson(line).c_str());
   }

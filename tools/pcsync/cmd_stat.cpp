@@ -30,7 +30,7 @@ void AddStatCommand(CLI::App& app, CommonOptions& options) {
                                                             {"name", name},
                                                             {"bytes", info->size},
                                                             {"storage", info->storage_index}}
-                                                 .dump()
+                                                 .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
                                                  .c_str());
                        } else {
                          std::printf("%s\t%d bytes\tstorage %u\n", name.c_str(), info->size,

@@ -88,7 +88,7 @@ int RunUploads(const CommonOptions& options, const UploadPlan& plan) {
     }
     if (code == kExitInterrupted || code == kExitConnection) break;
   }
-  if (options.json) std::printf("%s\n", results.dump(2).c_str());
+  if (options.json) std::printf("%s\n", results.dump(2, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
   return CloseSession(options, &client, code);
 }
 
