@@ -2,15 +2,33 @@
 # The main job: builds the programs and runs them on a ready-made emulated handset.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
-cmake --preset default >/dev/null
-cmake --build --preset default
+
+# The set-up's own output (package manager, compiler) goes to one log; a person sees one line per
+# step, and the log's last lines when a step fails.
+mkdir -p build
+log=build/main-job.log
+: >"$log"
+step() {  # step "what" command...
+  local what=$1 start=$SECONDS
+  shift
+  printf '%s ... ' "$what"
+  if "$@" >>"$log" 2>&1; then
+    printf 'done (%d s)\n' $((SECONDS - start))
+  else
+    printf 'failed; the last lines of %s:\n' "$log"
+    tail -n 30 "$log" >&2
+    exit 1
+  fi
+}
+step "installing packages (scripts/install-deps.sh)" bash scripts/install-deps.sh
+step "configuring the build (cmake --preset default)" cmake --preset default
+step "building the programs (cmake --build --preset default)" cmake --build --preset default
 bin=build/default
 # The agent's debug lines stay quiet unless asked for (HANDSET_QUIET=0).
 export HANDSET_QUIET=${HANDSET_QUIET:-1}
 handset=${1:-build/demo-handset}
 rm -rf "$handset"
-"$bin/tools/handsetctl/handsetctl" init "$handset"
+step "creating an emulated handset in $handset" "$bin/tools/handsetctl/handsetctl" init "$handset"
 "$bin/tools/handsetctl/handsetctl" --handset "$handset" summary
 
 # A real session on the fresh handset: identity and capacity, an upload of a generated sample
