@@ -1,0 +1,323 @@
+#include "handset/modem/pty_modem.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "handset/modem/modem_reply.h"
+#include "platform/handset_root.h"
+#include "platform/serial_port.h"
+
+namespace handset {
+namespace {
+
+// Longest command line kept; a longer one is dropped.
+constexpr size_t kMaxLine = 1024;
+
+std::string PortFileName(std::string_view port_name) {
+  std::string link;
+  if (!platform::Ok(platform::SerialPortLinkPath(port_name, &link))) return {};
+  return link.substr(link.rfind('/') + 1);
+}
+
+std::string ModemDir() { return platform::RunDir() + "/modem"; }
+
+std::string Escaped(std::string_view bytes) {
+  std::string text;
+  for (unsigned char c : bytes) {
+    if (c == '\r') {
+      text += "\\r";
+    } else if (c == '\n') {
+      text += "\\n";
+    } else if (c == '\\') {
+      text += "\\\\";
+    } else if (c < 0x20 || c >= 0x7F) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      text += hex;
+    } else {
+      text += static_cast<char>(c);
+    }
+  }
+  return text;
+}
+
+std::string LinkTarget(const std::string& link) {
+  char target[4096];
+  ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+  return n > 0 ? std::string(target, static_cast<size_t>(n)) : std::string();
+}
+
+// The files in the folder of `link` whose names equal its name without regard to ASCII case.
+std::vector<std::string> LinksIgnoringCase(const std::string& link) {
+  std::vector<std::string> found;
+  size_t slash = link.rfind('/');
+  std::string dir = link.substr(0, slash);
+  std::string_view wanted = std::string_view(link).substr(slash + 1);
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return found;
+  while (dirent* entry = readdir(d)) {
+    std::string_view name = entry->d_name;
+    bool same = name.size() == wanted.size();
+    for (size_t i = 0; same && i < name.size(); ++i) {
+      same = std::tolower(static_cast<unsigned char>(name[i])) ==
+             std::tolower(static_cast<unsigned char>(wanted[i]));
+    }
+    if (same) found.push_back(dir + "/" + entry->d_name);
+  }
+  closedir(d);
+  return found;
+}
+
+}  // namespace
+
+std::string ModemSettingsFile(std::string_view port_name) {
+  return ModemDir() + "/" + PortFileName(port_name) + ".ini";
+}
+
+std::string ModemLogFile(std::string_view port_name) {
+  return ModemDir() + "/" + PortFileName(port_name) + ".log";
+}
+
+PtyModem::~PtyModem() { Close(); }
+
+bool PtyModem::Open(std::string_view port_name, const ModemSettings& settings, std::string* error) {
+  Close();
+  if (!platform::Ok(platform::SerialPortLinkPath(port_name, &link_))) {
+    *error = "\"" + std::string(port_name) + "\" is not a port name";
+    return false;
+  }
+  if (!platform::EnsureRunDir() ||
+      (mkdir((platform::RunDir() + "/ports").c_str(), 0755) != 0 && errno != EEXIST) ||
+      (mkdir(ModemDir().c_str(), 0755) != 0 && errno != EEXIST)) {
+    *error = platform::RunDir() + ": cannot create the ports and modem folders";
+    return false;
+  }
+  // Port names ignore case: a link of any case stands for this port.
+  for (const std::string& old : LinksIgnoringCase(link_)) {
+    struct stat st;
+    if (stat(old.c_str(), &st) == 0) {
+      *error = old + ": the port is already served by " + LinkTarget(old);
+      link_.clear();
+      return false;
+    }
+  }
+  for (const std::string& old : LinksIgnoringCase(link_)) unlink(old.c_str());
+
+  master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
+    *error = std::string("cannot make a pseudo-terminal: ") + std::strerror(errno);
+    Close();
+    return false;
+  }
+  device_ = ptsname(master_);
+  // Raw until the handset configures the port itself: a command's carriage return stays one.
+  termios t;
+  if (tcgetattr(master_, &t) == 0) {
+    cfmakeraw(&t);
+    tcsetattr(master_, TCSANOW, &t);
+  }
+  settings_ = settings;
+  settings_file_ = ModemSettingsFile(port_name);
+  log_file_ = ModemLogFile(port_name);
+  if (!SaveModemSettings(settings_file_, settings_, error)) {
+    Close();
+    return false;
+  }
+  log_.open(log_file_, std::ios::trunc);
+  if (symlink(device_.c_str(), link_.c_str()) != 0) {
+    *error = link_ + ": cannot link the port to " + device_ + " (" + std::strerror(errno) + ")";
+    link_.clear();  // not ours: Close must leave it
+    Close();
+    return false;
+  }
+  return true;
+}
+
+void PtyModem::Record(std::string event) {
+  std::lock_guard lock(mutex_);
+  if (log_.is_open()) log_ << event << std::endl;
+  events_.push_back(std::move(event));
+  changed_.notify_all();
+}
+
+std::vector<std::string> PtyModem::Events() const {
+  std::lock_guard lock(mutex_);
+  return events_;
+}
+
+size_t PtyModem::CountEvents(std::string_view event) const {
+  std::lock_guard lock(mutex_);
+  size_t count = 0;
+  for (const std::string& e : events_) {
+    if (e == event || (e.size() > event.size() && e.starts_with(event) && e[event.size()] == ' ')) {
+      ++count;
+    }
+  }
+  return count;
+}
+
+bool PtyModem::WaitForEvent(std::string_view event, size_t count, int timeout_ms) const {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    if (CountEvents(event) >= count) return true;
+    std::unique_lock lock(mutex_);
+    if (changed_.wait_until(lock, deadline) == std::cv_status::timeout) {
+      lock.unlock();
+      return CountEvents(event) >= count;
+    }
+  }
+}
+
+bool PtyModem::Pause(int stop_fd, uint32_t ms) {
+  if (ms == 0) return true;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return true;
+    pollfd p = {stop_fd, POLLIN, 0};
+    int n = poll(&p, 1, static_cast<int>(left.count()));
+    if (n > 0) return false;
+    if (n < 0 && errno != EINTR) return false;
+  }
+}
+
+void PtyModem::Send(std::string_view bytes) {
+  size_t done = 0;
+  for (int attempts = 0; done < bytes.size() && attempts < 200; ++attempts) {
+    ssize_t n = write(master_, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else if (n < 0 && errno == EAGAIN) {
+      pollfd p = {master_, POLLOUT, 0};
+      poll(&p, 1, 10);
+    } else if (n < 0 && errno != EINTR) {
+      return;  // the far side is gone: the answer is lost, as on a real line
+    }
+  }
+}
+
+void PtyModem::HandleLine(std::string_view line, int stop_fd) {
+  Record("command " + Escaped(line));
+  std::string problem;
+  ModemSettings latest = settings_;
+  if (LoadModemSettings(settings_file_, "modem", &latest, &problem)) {
+    settings_ = latest;
+  } else {
+    Record("settings " + problem);
+  }
+  std::time_t seconds = std::time(nullptr);
+  std::tm now{};
+  localtime_r(&seconds, &now);
+  ModemAnswer answer = AnswerModemCommand(RecogniseModemCommand(line), settings_, now, answered_++);
+  if (answer.value.empty() && answer.ok.empty()) return;
+  if (!Pause(stop_fd, settings_.delay_ms)) return;
+  Send(answer.value);
+  Record("answer " + Escaped(answer.value));
+  if (answer.ok.empty()) return;
+  if (!Pause(stop_fd, settings_.late_ok_ms)) return;
+  Send(answer.ok);
+  Record("answer " + Escaped(answer.ok));
+}
+
+void PtyModem::Serve(int stop_fd) {
+  if (master_ < 0) return;
+  std::string pending;
+  for (;;) {
+    if (hung_up_) {
+      // A closed far side keeps the terminal reporting a hang-up: look again every 10 ms.
+      if (!Pause(stop_fd, 10)) return;
+      pollfd m = {master_, POLLIN, 0};
+      poll(&m, 1, 0);
+      if (m.revents & POLLHUP) continue;
+      hung_up_ = false;
+      open_ = true;
+      Record("opened");
+    }
+    pollfd fds[2] = {{master_, POLLIN, 0}, {stop_fd, POLLIN, 0}};
+    if (poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (fds[1].revents != 0) return;
+    bool gone = false;
+    if (fds[0].revents & POLLIN) {
+      char buffer[512];
+      ssize_t n = read(master_, buffer, sizeof buffer);
+      if (n > 0) {
+        if (!open_) {
+          open_ = true;
+          Record("opened");
+        }
+        pending.append(buffer, static_cast<size_t>(n));
+        size_t end;
+        while ((end = pending.find('\r')) != std::string::npos) {
+          std::string line = pending.substr(0, end);
+          pending.erase(0, end + 1);
+          size_t start = line.find_first_not_of('\n');
+          if (start == std::string::npos) continue;
+          HandleLine(std::string_view(line).substr(start), stop_fd);
+        }
+        if (pending.size() > kMaxLine) pending.clear();
+        continue;
+      }
+      gone = n == 0 || errno == EIO;
+    }
+    if (gone || (fds[0].revents & (POLLHUP | POLLERR))) {
+      if (!open_) Record("opened");  // opened and closed without a byte
+      Record("closed");
+      open_ = false;
+      hung_up_ = true;
+      pending.clear();
+    }
+  }
+}
+
+bool PtyModem::StartThread(std::string* error) {
+  if (thread_.joinable()) return true;
+  if (pipe2(stop_pipe_, O_CLOEXEC) != 0) {
+    *error = std::string("cannot make a pipe: ") + std::strerror(errno);
+    return false;
+  }
+  thread_ = std::thread([this] { Serve(stop_pipe_[0]); });
+  return true;
+}
+
+void PtyModem::Stop() {
+  if (thread_.joinable()) {
+    char byte = 1;
+    while (write(stop_pipe_[1], &byte, 1) < 0 && errno == EINTR) {
+    }
+    thread_.join();
+  }
+  for (int& fd : stop_pipe_) {
+    if (fd >= 0) close(fd);
+    fd = -1;
+  }
+}
+
+void PtyModem::Close() {
+  Stop();
+  if (!link_.empty() && LinkTarget(link_) == device_) unlink(link_.c_str());
+  link_.clear();
+  if (!settings_file_.empty()) unlink(settings_file_.c_str());
+  settings_file_.clear();
+  if (master_ >= 0) close(master_);
+  master_ = -1;
+  device_.clear();
+  std::lock_guard lock(mutex_);
+  if (log_.is_open()) log_.close();
+}
+
+}  // namespace handset
