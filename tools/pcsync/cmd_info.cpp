@@ -98,12 +98,11 @@ std::string Text(const DeviceInfo& info) {
   return out;
 }
 
-// Reads the three records; the identity first, because it teaches the handset its model and
-// with it the card's folder.
+// Reads the player and storage records; the session's start has read the identity, which
+// teaches the handset its model and with it the card's folder.
 int ReadDeviceInfo(SyncClient& client, DeviceInfo* info) {
   int16_t status = 0;
-  auto identity = ReadIdentity(client, &status);
-  auto player = identity ? ReadPlayerCapabilities(client, &status) : std::nullopt;
+  auto player = ReadPlayerCapabilities(client, &status);
   auto storages = player ? ReadStorageCapacity(client, &status) : std::nullopt;
   if (!storages) {
     if (status == 0) return ReportClientError(client);
@@ -114,7 +113,6 @@ int ReadDeviceInfo(SyncClient& client, DeviceInfo* info) {
     }
     return kExitFailureStatus;
   }
-  info->identity = std::move(*identity);
   info->player = std::move(*player);
   info->storages = *storages;
   return kExitOk;
@@ -127,8 +125,11 @@ void AddInfoCommand(CLI::App& app, CommonOptions& options) {
       "info", "Show the handset's identity, player capabilities and storage room (0x201-0x203)");
   info->callback([&options] {
     SyncClient client;
-    if (int code = OpenSession(options, &client); code != kExitOk) throw CLI::RuntimeError(code);
     DeviceInfo device;
+    if (int code = OpenSession(options, &client, SessionUse::kContent, &device.identity);
+        code != kExitOk) {
+      throw CLI::RuntimeError(code);
+    }
     int code = ReadDeviceInfo(client, &device);
     if (code == kExitOk) {
       const std::string shown = options.json ? Json(device) : Text(device);

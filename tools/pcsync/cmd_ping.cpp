@@ -9,7 +9,8 @@ void AddPingCommand(CLI::App& app, CommonOptions& options) {
   CLI::App* ping = app.add_subcommand("ping", "Check that the handset answers (command 0x101)");
   ping->callback([&options] {
     SyncClient client;
-    if (int code = OpenSession(options, &client); code != kExitOk) throw CLI::RuntimeError(code);
+    if (int code = OpenSession(options, &client, SessionUse::kBare); code != kExitOk)
+      throw CLI::RuntimeError(code);
     auto reply = client.Call(0x101);
     if (!reply) throw CLI::RuntimeError(CloseSession(options, &client, ReportClientError(client)));
     int code = reply->ok() ? kExitOk : kExitFailureStatus;

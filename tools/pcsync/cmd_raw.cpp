@@ -48,7 +48,7 @@ int RunRaw(const CommonOptions& options, const RawArguments& args) {
     return kExitUsage;
   }
   SyncClient client;
-  if (int code = OpenSession(options, &client); code != kExitOk) return code;
+  if (int code = OpenSession(options, &client, SessionUse::kBare); code != kExitOk) return code;
   if (args.command == kCommandDisconnect) {
     // No reply: the agent ends the session.
     if (!client.Goodbye()) return CloseSession(options, &client, ReportClientError(client));
@@ -84,6 +84,9 @@ void AddRawCommand(CLI::App& app, CommonOptions& options) {
       ->required()
       ->check(CLI::Range(0, 0xFFFF));
   raw->add_option("HEX-PAYLOAD", args->payload_hex, "request payload as hex bytes");
+  raw->footer(
+      "The session holds this one request: the identity query 0x201 that other commands send "
+      "first is not sent, so the handset knows no storage card folder.");
   raw->callback([&options, args] {
     if (int code = RunRaw(options, *args); code != kExitOk) throw CLI::RuntimeError(code);
   });

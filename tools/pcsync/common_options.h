@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "tools/pcsync/device_records.h"
 #include "tools/pcsync/sync_client.h"
 
 namespace CLI {
@@ -18,7 +19,7 @@ enum ExitCode : int {
   kExitOk = 0,
   kExitFailureStatus = 1,  // the handset answered a failure status
   kExitUsage = 2,
-  kExitConnection = 3,     // no connection, no handshake, or the connection broke
+  kExitConnection = 3,  // no connection, no handshake, or the connection broke
 };
 
 struct CommonOptions {
@@ -26,12 +27,23 @@ struct CommonOptions {
   uint16_t port = kDefaultPort;
   std::string handset;  // --handset DIR: start DeviceAgent there and connect to it
   bool json = false;
-  std::string self;     // argv[0]
+  std::string self;  // argv[0]
 };
 
-// Connects and greets as the options say (starting the agent first for --handset). On failure
-// prints the reason to stderr and returns kExitConnection; else kExitOk.
-int OpenSession(const CommonOptions& options, SyncClient* client);
+// What a session is for. A session that touches content asks the handset who it is (0x201)
+// before anything else, as the music manager does: until then the handset does not know its
+// model, and without the model it knows no folder on the storage card.
+enum class SessionUse {
+  kContent,
+  kBare,  // nothing but the greeting (ping, raw)
+};
+
+// Connects and greets as the options say (starting the agent first for --handset), then for
+// kContent reads the identity record into *identity (when given). On failure prints the reason
+// to stderr and returns kExitConnection (kExitFailureStatus when the handset refused the
+// identity query); else kExitOk.
+int OpenSession(const CommonOptions& options, SyncClient* client,
+                SessionUse use = SessionUse::kContent, DeviceIdentity* identity = nullptr);
 
 // Says goodbye and, for --handset, waits for the agent to end. Returns `code`, or
 // kExitConnection when the goodbye failed and `code` was kExitOk.

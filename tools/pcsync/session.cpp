@@ -17,12 +17,14 @@ int ReportClientError(const SyncClient& client) {
   return kExitConnection;
 }
 
-int OpenSession(const CommonOptions& options, SyncClient* client) {
+int OpenSession(const CommonOptions& options, SyncClient* client, SessionUse use,
+                DeviceIdentity* identity) {
   std::string host = options.host;
   if (!options.handset.empty()) {
     const std::string agent = FindDeviceAgent(options.self);
     if (agent.empty()) {
-      std::fprintf(stderr, "error: DeviceAgent not found (beside pcsync, on PATH or DEVICEAGENT)\n");
+      std::fprintf(stderr,
+                   "error: DeviceAgent not found (beside pcsync, on PATH or DEVICEAGENT)\n");
       return kExitConnection;
     }
     std::string error;
@@ -40,6 +42,16 @@ int OpenSession(const CommonOptions& options, SyncClient* client) {
     g_launched.reset();
     return code;
   }
+  if (use == SessionUse::kBare) return kExitOk;
+  int16_t status = 0;
+  std::optional<DeviceIdentity> read = ReadIdentity(*client, &status);
+  if (!read) {
+    if (status == 0) return CloseSession(options, client, ReportClientError(*client));
+    std::fprintf(stderr, "error: the handset did not tell who it is (0x201 answered status %d)\n",
+                 status);
+    return CloseSession(options, client, kExitFailureStatus);
+  }
+  if (identity != nullptr) *identity = std::move(*read);
   return kExitOk;
 }
 
