@@ -12,8 +12,9 @@ constexpr uint32_t kWhite = 0x00FFFFFF;
 
 WindowDrawingContext WindowContext(WindowHandle window) {
   std::lock_guard lock(WindowTableMutex());
-  if (!LiveWindowLocked(window)) return WindowDrawingContext{&Screen(), WindowRect{}};
-  return WindowDrawingContext{&Screen(), window->rect};
+  const WindowRecord* record = WindowRecordLocked(window);
+  if (record == nullptr) return WindowDrawingContext{&Screen(), WindowRect{}};
+  return WindowDrawingContext{&Screen(), record->rect};
 }
 
 void CopyBlock(const WindowDrawingContext& target, int x, int y, int width, int height,
@@ -49,10 +50,11 @@ void EraseWindowBackground(WindowHandle window) {
   bool white = false;
   {
     std::lock_guard lock(WindowTableMutex());
-    if (!LiveWindowLocked(window)) return;
-    window->needs_paint = false;
-    rect = window->rect;
-    white = window->white_background;
+    WindowRecord* record = WindowRecordLocked(window);
+    if (record == nullptr) return;
+    record->needs_paint = false;
+    rect = record->rect;
+    white = record->white_background;
   }
   if (white) Screen().Fill(rect, kWhite);
 }

@@ -81,12 +81,28 @@ namespace {
 
 std::shared_ptr<MessageQueue> QueueOf(WindowHandle window) {
   std::lock_guard lock(WindowTableMutex());
-  return LiveWindowLocked(window) ? window->queue : nullptr;
+  const WindowRecord* record = WindowRecordLocked(window);
+  return record != nullptr ? record->queue : nullptr;
 }
 
 WindowProcedure ProcedureOf(WindowHandle window) {
   std::lock_guard lock(WindowTableMutex());
-  return LiveWindowLocked(window) ? window->procedure : nullptr;
+  const WindowRecord* record = WindowRecordLocked(window);
+  return record != nullptr ? record->procedure : nullptr;
+}
+
+// Whether `window` has timer `timer_id`, and its callback (null: none).
+bool LookUpTimer(WindowHandle window, uintptr_t timer_id, TimerCallback* callback) {
+  std::shared_ptr<MessageQueue> queue = QueueOf(window);
+  if (queue == nullptr) return false;
+  std::lock_guard lock(queue->mutex);
+  for (const Timer& t : queue->timers) {
+    if (t.window == window && t.id == timer_id) {
+      *callback = t.callback;
+      return true;
+    }
+  }
+  return false;
 }
 
 // Runs the messages other threads sent to this thread's windows. Called with the lock held; it
@@ -116,10 +132,7 @@ bool TakeDueTimer(MessageQueue& queue, WindowMessage* out, bool remove) {
   Clock::time_point now = Clock::now();
   for (Timer& t : queue.timers) {
     if (t.due > now) continue;
-    out->window = t.window;
-    out->id = message::kTimer;
-    out->first = t.id;
-    out->second = reinterpret_cast<intptr_t>(t.callback);
+    *out = WindowMessage{t.window, message::kTimer, t.id, 0, true};
     if (remove) t.due = now + t.interval;
     return true;
   }
@@ -162,9 +175,11 @@ bool NextMessage(MessageQueue& queue, std::unique_lock<std::mutex>& lock, Window
 }  // namespace
 
 Result PostWindowMessage(WindowHandle window, uint32_t id, uintptr_t first, intptr_t second) {
+  if (message::OnlyThePlatformMakes(id)) return Result::kInvalid;
   std::lock_guard lock(WindowTableMutex());
-  if (!LiveWindowLocked(window)) return Result::kNotFound;
-  QueuePost(*window->queue, WindowMessage{window, id, first, second});
+  const WindowRecord* record = WindowRecordLocked(window);
+  if (record == nullptr) return Result::kNotFound;
+  QueuePost(*record->queue, WindowMessage{window, id, first, second});
   return Result::kOk;
 }
 
@@ -189,7 +204,9 @@ bool GetMessage(WindowMessage* out) {
   std::unique_lock lock(queue->mutex);
   for (;;) {
     uint64_t seen = queue->generation;
-    if (NextMessage(*queue, lock, out, true)) return out->id != message::kQuit;
+    if (NextMessage(*queue, lock, out, true)) {
+      return !(out->id == message::kQuit && out->window == nullptr);
+    }
     if (queue->generation != seen) continue;
     std::optional<Clock::time_point> due = NextTimerDue(*queue);
     auto woken = [&] { return queue->generation != seen; };
@@ -211,10 +228,13 @@ void TranslateWindowMessage(const WindowMessage&) {}
 
 intptr_t DispatchWindowMessage(const WindowMessage& m) {
   if (m.window == nullptr) return 0;
-  if (m.id == message::kTimer && m.second != 0) {
-    if (!IsLiveWindow(m.window)) return 0;
-    reinterpret_cast<TimerCallback>(m.second)(m.window, m.first);
-    return 0;
+  if (m.id == message::kTimer && m.timer_fired) {
+    TimerCallback callback = nullptr;
+    if (!LookUpTimer(m.window, m.first, &callback)) return 0;
+    if (callback != nullptr) {
+      callback(m.window, m.first);
+      return 0;
+    }
   }
   WindowProcedure procedure = ProcedureOf(m.window);
   return procedure != nullptr ? procedure(m.window, m.id, m.first, m.second) : 0;

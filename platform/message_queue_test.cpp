@@ -129,6 +129,9 @@ TEST_F(MessageQueueTest, CreationAnswerMinusOneFailsTheWindow) {
 std::atomic<int> g_callbacks{0};
 void CountCallback(WindowHandle, uintptr_t) { ++g_callbacks; }
 
+std::atomic<int> g_strangers{0};
+void StrangerCallback(WindowHandle, uintptr_t) { ++g_strangers; }
+
 TEST_F(MessageQueueTest, TimersFireThroughTheProcedureOrTheirCallback) {
   WindowHandle window = MakeWindow();
   ASSERT_TRUE(Ok(SetWindowTimer(window, 9, 1)));
@@ -146,6 +149,59 @@ TEST_F(MessageQueueTest, TimersFireThroughTheProcedureOrTheirCallback) {
   KillWindowTimer(window, 10);
   DestroyHandsetWindow(window);
   EXPECT_EQ(SetWindowTimer(window, 9, 1), Result::kNotFound);
+}
+
+TEST_F(MessageQueueTest, PostedTimerMessageIsPlainAndCallsNothing) {
+  WindowHandle window = MakeWindow();
+  g_callbacks = 0;
+  ASSERT_TRUE(Ok(SetWindowTimer(window, 10, 60000, CountCallback)));
+  // An address in the second parameter, and the id of a timer that has a callback: both are
+  // numbers for the procedure, never a call.
+  auto address = static_cast<intptr_t>(reinterpret_cast<uintptr_t>(&StrangerCallback));
+  ASSERT_TRUE(Ok(PostWindowMessage(window, message::kTimer, 1, address)));
+  ASSERT_TRUE(Ok(PostWindowMessage(window, message::kTimer, 10, 0x1234)));
+  Drain();
+  EXPECT_EQ(g_strangers, 0);
+  EXPECT_EQ(g_callbacks, 0);
+  ASSERT_EQ(seen_.size(), 2u);
+  EXPECT_EQ(seen_[0].id, message::kTimer);
+  EXPECT_EQ(seen_[0].second, address);
+  EXPECT_EQ(seen_[1].first, 10u);
+  EXPECT_EQ(seen_[1].second, 0x1234);
+  // So is one handed to DispatchWindowMessage directly.
+  EXPECT_EQ(DispatchWindowMessage(WindowMessage{window, message::kTimer, 10, address}), 0);
+  EXPECT_EQ(g_strangers, 0);
+  EXPECT_EQ(g_callbacks, 0);
+  DestroyHandsetWindow(window);
+}
+
+TEST_F(MessageQueueTest, FiredTimerKilledBeforeDispatchDoesNothing) {
+  WindowHandle window = MakeWindow();
+  g_callbacks = 0;
+  ASSERT_TRUE(Ok(SetWindowTimer(window, 10, 1, CountCallback)));
+  WindowMessage fired;
+  ASSERT_TRUE(GetMessage(&fired));
+  EXPECT_EQ(fired.id, message::kTimer);
+  EXPECT_EQ(fired.second, 0) << "a fired timer carries no address";
+  KillWindowTimer(window, 10);
+  DispatchWindowMessage(fired);
+  EXPECT_EQ(g_callbacks, 0);
+  EXPECT_TRUE(seen_.empty());
+  DestroyHandsetWindow(window);
+}
+
+TEST_F(MessageQueueTest, MessagesOnlyThePlatformMakesCannotBePosted) {
+  WindowHandle window = MakeWindow();
+  for (uint32_t id : {message::kCreate, message::kDestroy, message::kQuit}) {
+    EXPECT_EQ(PostWindowMessage(window, id, 0x5678, 0x5678), Result::kInvalid) << id;
+  }
+  EXPECT_TRUE(IsLiveWindow(window));
+  ASSERT_TRUE(Ok(PostWindowMessage(window, message::kFirstUser, 0, 0)));
+  WindowMessage m;
+  ASSERT_TRUE(GetMessage(&m)) << "no posted quit ends the loop";
+  EXPECT_EQ(m.id, message::kFirstUser);
+  EXPECT_FALSE(PeekMessage(&m, true));
+  DestroyHandsetWindow(window);
 }
 
 TEST_F(MessageQueueTest, ShownWindowGetsOnePaintAfterItsQueueEmpties) {

@@ -6,6 +6,10 @@
 // it and receive messages posted from its other threads. Top-level windows are also entered in
 // the handset's window directory (window_directory.h) so that other processes find them.
 // Message queues, timers and the message loop are in message_queue.h.
+//
+// A handle is a number, not an address: once its window is destroyed (and its record freed) the
+// handle names nothing, whatever thread still holds it, and every call given it does nothing or
+// answers "not found". The same holds for null and for any made-up number.
 #pragma once
 
 #include <cstdint>
@@ -30,8 +34,16 @@ inline constexpr uint32_t kPaint = 15;
 inline constexpr uint32_t kClose = 16;
 inline constexpr uint32_t kQuit = 18;      // first parameter: the exit code
 inline constexpr uint32_t kCommand = 273;  // low 16 bits of the first parameter: command id
-inline constexpr uint32_t kTimer = 275;    // first parameter: timer id
+inline constexpr uint32_t kTimer = 275;    // first parameter: timer id; second: 0
 inline constexpr uint32_t kFirstUser = 0x400;
+
+// Creation, destruction and the end of a loop are made by the platform for a window's own thread
+// only (CreateHandsetWindow, DestroyHandsetWindow, PostQuitMessage): nobody can post them, in this
+// process or from another, so their parameters (the creation parameter, the exit code) are only
+// ever the platform's own.
+constexpr bool OnlyThePlatformMakes(uint32_t id) {
+  return id == kCreate || id == kDestroy || id == kQuit;
+}
 }  // namespace message
 
 // Style bits of a window.
@@ -58,6 +70,11 @@ struct WindowClassSpec {
 // kExists when a class of that name is registered already in this process.
 Result RegisterWindowClass(const WindowClassSpec& spec);
 
+// Forgets the class, so that it can be registered again, with a new procedure (a library does
+// this when it is unloaded; the next load registers its new code). Windows of the class that still
+// live keep their procedure until they are destroyed. kNotFound when no such class is registered.
+Result UnregisterWindowClass(std::string_view name);
+
 struct WindowSpec {
   std::string_view class_name;
   std::u16string_view title;
@@ -72,7 +89,9 @@ struct WindowSpec {
 // answers -1 to it fails the creation. Null when the class is unknown or creation failed.
 WindowHandle CreateHandsetWindow(const WindowSpec& spec);
 
-// Sends message::kDestroy and removes the window. Owner thread only.
+// Sends message::kDestroy, removes the window with its queued messages, timers and directory entry,
+// and frees it. Owner thread only; a second call (also from the procedure's kDestroy handling)
+// does nothing.
 void DestroyHandsetWindow(WindowHandle window);
 
 // Whether `window` names a live window of this process. Any thread.

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include <mutex>
 #include <sstream>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "platform/code_page.h"
@@ -173,7 +175,9 @@ class Publisher {
       auto first = static_cast<uintptr_t>(GetLe(record + 8, 8));
       auto second = static_cast<intptr_t>(GetLe(record + 16, 8));
       if (kind == kRecordPost) {
-        PostWindowMessage(window, id, first, second);
+        if (PostWindowMessage(window, id, first, second) == Result::kInvalid) {
+          DebugPrint("window directory: message %u refused, only the platform makes it", id);
+        }
       } else if (kind == kRecordBringForward) {
         SetForegroundWindow(window);
         PostWindowMessage(window, message::kActivate, 1, 0);
@@ -250,24 +254,39 @@ Result WriteRecord(const DirectoryWindow& window, uint32_t kind, uint32_t id, ui
 
 }  // namespace
 
-Result FindHandsetWindow(std::string_view class_name, const std::u16string* title,
-                         DirectoryWindow* found) {
-  if (HandsetRoot().empty()) return Result::kNotFound;
+std::vector<DirectoryWindow> ListHandsetWindows(std::string_view class_name,
+                                                const std::u16string* title) {
+  std::vector<DirectoryWindow> windows;
+  if (HandsetRoot().empty()) return windows;
   std::string dir = WindowsDir();
   DIR* listing = opendir(dir.c_str());
-  if (listing == nullptr) return Result::kNotFound;
-  std::vector<std::string> names;
+  if (listing == nullptr) return windows;
+  // "<pid>-<n>.entry", ordered by pid and then n.
+  std::vector<std::tuple<long, long, std::string>> names;
   while (dirent* e = readdir(listing)) {
     std::string name = e->d_name;
-    if (name.size() > 6 && name.ends_with(".entry")) names.push_back(name);
+    if (name.size() <= 6 || !name.ends_with(".entry")) continue;
+    long pid = 0, n = 0;
+    if (std::sscanf(name.c_str(), "%ld-%ld", &pid, &n) != 2) pid = n = 0;
+    names.emplace_back(pid, n, name);
   }
   closedir(listing);
-  for (const std::string& name : names) {
+  std::sort(names.begin(), names.end());
+  for (const auto& [pid, n, name] : names) {
     DirectoryWindow window;
     if (!ReadLiveEntry(dir + "/" + name, &window)) continue;
     if (window.class_name != class_name) continue;
     if (title != nullptr && window.title != *title) continue;
-    *found = window;
+    windows.push_back(std::move(window));
+  }
+  return windows;
+}
+
+Result FindHandsetWindow(std::string_view class_name, const std::u16string* title,
+                         DirectoryWindow* found, int pid) {
+  for (DirectoryWindow& window : ListHandsetWindows(class_name, title)) {
+    if (pid != 0 && window.pid != pid) continue;
+    *found = std::move(window);
     return Result::kOk;
   }
   return Result::kNotFound;
@@ -275,6 +294,8 @@ Result FindHandsetWindow(std::string_view class_name, const std::u16string* titl
 
 Result PostToHandsetWindow(const DirectoryWindow& window, uint32_t id, uint64_t first,
                            int64_t second) {
+  if (message::OnlyThePlatformMakes(id)) return Result::kInvalid;
+  if (window.fifo_path.empty()) return Result::kNotFound;
   return WriteRecord(window, kRecordPost, id, first, second);
 }
 

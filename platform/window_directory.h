@@ -10,7 +10,9 @@
 // waits for the owner's GUI thread, which may be busy for seconds.
 //
 // Records are 24 bytes, little-endian: kind (32 bits: 1 post, 2 bring forward), message number
-// (32 bits), first parameter (64 bits), second parameter (64 bits, two's complement).
+// (32 bits), first parameter (64 bits), second parameter (64 bits, two's complement). They carry
+// numbers only: the owner queues them as plain messages and never calls or dereferences anything
+// that came in one.
 //
 // Any thread of any process of the handset may call these.
 #pragma once
@@ -18,6 +20,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/result.h"
 #include "platform/window.h"
@@ -32,13 +35,22 @@ struct DirectoryWindow {
   std::string fifo_path;
 };
 
-// Finds a live top-level window with that class (and title, unless `title` is null) among all
-// processes of the handset, this one included. kNotFound when there is none.
-Result FindHandsetWindow(std::string_view class_name, const std::u16string* title,
-                         DirectoryWindow* found);
+// The live top-level windows with that class (and title, unless `title` is null) among all
+// processes of the handset, this one included, by pid and then in the order each process entered
+// them.
+std::vector<DirectoryWindow> ListHandsetWindows(std::string_view class_name,
+                                                const std::u16string* title);
 
-// Queues a message for the window. kNotFound when its owner is gone, kIoError when its FIFO is
-// full (the owner has stopped reading).
+// Finds a live top-level window with that class (and title, unless `title` is null) and, unless
+// `pid` is 0, of that process. With several, the first ListHandsetWindows names. kNotFound when
+// there is none.
+Result FindHandsetWindow(std::string_view class_name, const std::u16string* title,
+                         DirectoryWindow* found, int pid = 0);
+
+// Queues a message for the window. kNotFound when its owner is gone (or `window` names none),
+// kInvalid for a message only the platform makes for a window's own thread (create, destroy,
+// quit: message::OnlyThePlatformMakes), kIoError when its FIFO is full (the owner has stopped
+// reading). The owner refuses those messages too, whoever writes to its FIFO.
 Result PostToHandsetWindow(const DirectoryWindow& window, uint32_t id, uint64_t first,
                            int64_t second);
 
