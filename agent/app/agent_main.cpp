@@ -24,12 +24,15 @@ int RunDeviceAgent(std::u16string_view command_line, int show) {
   platform::WindowMessage message;
   for (;;) {
     if (!platform::PeekMessage(&message, true) && !platform::GetMessage(&message)) break;
-    if (message.id == platform::message::kQuit) break;
+    // Only this thread's own quit request ends the loop; nothing posted to the window can.
+    if (message.id == platform::message::kQuit && message.window == nullptr) break;
     platform::TranslateWindowMessage(message);
     platform::DispatchWindowMessage(message);
   }
+  // Nothing here asks the loop to end; should anything, it leaves like every other way out.
   StopWatchingBatteryStatus();
-  return static_cast<int>(message.first);
+  ShutDownAgent();
+  return 0;
 }
 
 }  // namespace agent

@@ -1,5 +1,6 @@
 // DeviceAgent's entry point: the gates, the main window and the message loop. Answers the exit
-// code; in practice the process ends earlier, through EndSync. GUI thread (the process's first).
+// code of a refused start (0); a started agent ends through EndSync, also should its loop end.
+// GUI thread (the process's first).
 #pragma once
 
 #include <string_view>

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "agent/protocol/frame_format.h"
 #include "platform/socket.h"
 #include "testsupport/agent_process.h"
 #include "testsupport/temp_handset.h"
@@ -78,6 +79,25 @@ class PcStandIn {
     return reply == std::string("*QRV*DEVICEAGENT:ON:0318P", 26);
   }
   void Close() { socket_.Close(); }
+
+  // Sends 0x101 and waits for its success reply: the session is still served.
+  bool Ping() {
+    uint8_t frame[kFrameOverhead];
+    BuildFrameHeader(frame, 0x101, 0, 0);
+    AppendChecksum(frame, kFrameHeaderSize);
+    if (platform::SendAll(socket_, frame) != static_cast<ptrdiff_t>(sizeof frame)) return false;
+    std::vector<uint8_t> reply;
+    uint8_t buffer[64];
+    while (reply.size() < kFrameOverhead &&
+           platform::WaitReadable(socket_, 5000) == platform::WaitResult::kReadable) {
+      ptrdiff_t n = platform::Receive(socket_, buffer);
+      if (n <= 0) break;
+      reply.insert(reply.end(), buffer, buffer + n);
+    }
+    if (reply.size() != kFrameOverhead) return false;
+    FrameHeader header = ParseFrameHeader(reply);
+    return header.command == 0x101 && static_cast<int16_t>(header.status) == -1;
+  }
 
  private:
   platform::Socket socket_;

@@ -37,6 +37,8 @@ MainWindowState& State() {
 
 intptr_t OnCreate(platform::WindowHandle window, uintptr_t, intptr_t) {
   MainWindowState& s = State();
+  // The session starts once per process, whatever asks again.
+  if (s.window != nullptr) return 0;
   s.activation = platform::ActivationRecord{};
   s.window = window;
   platform::RelayStopSignals(window, kStopRequestMessage);
@@ -116,16 +118,26 @@ intptr_t OnStopRequest(platform::WindowHandle, uintptr_t, intptr_t) {
   return 0;
 }
 
+// A close request from outside is ignored: destroying the window would leave the session running
+// with nowhere for the close commands, the battery notification and the stop signals to arrive.
+// The ways out are the close commands and the stop signals.
+intptr_t OnClose(platform::WindowHandle, uintptr_t, intptr_t) { return 0; }
+
 struct MessageEntry {
   uint32_t message;
   intptr_t (*handler)(platform::WindowHandle, uintptr_t, intptr_t);
 };
 
 constexpr MessageEntry kMessages[] = {
-    {platform::message::kCreate, OnCreate},           {platform::message::kPaint, OnPaint},
-    {platform::message::kCommand, OnCommand},         {platform::message::kActivate, OnActivate},
-    {kFullScreenRequestMessage, OnFullScreenRequest}, {kLowMemoryMessage, OnLowMemory},
-    {kBatteryChangedMessage, OnBatteryChanged},       {kStopRequestMessage, OnStopRequest},
+    {platform::message::kCreate, OnCreate},
+    {platform::message::kPaint, OnPaint},
+    {platform::message::kCommand, OnCommand},
+    {platform::message::kActivate, OnActivate},
+    {kFullScreenRequestMessage, OnFullScreenRequest},
+    {kLowMemoryMessage, OnLowMemory},
+    {kBatteryChangedMessage, OnBatteryChanged},
+    {kStopRequestMessage, OnStopRequest},
+    {platform::message::kClose, OnClose},
 };
 
 }  // namespace

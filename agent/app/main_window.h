@@ -1,8 +1,9 @@
 // DeviceAgent's main window: its creation opens the PC session, it shows the progress animation
 // and the bar while the session runs, and its procedure reacts to the outside world: a full-screen
 // request (2025), low memory (1023), a battery change (2026) and the close commands 107 and 108.
-// Each way out ends the process through EndSync. Process-global state, GUI thread only, except
-// the animation's own thread.
+// Each way out ends the process through EndSync. Whatever else another process posts is ignored:
+// a close request (16) included, and a timer message (275) is a plain message here. Process-global
+// state, GUI thread only, except the animation's own thread.
 #pragma once
 
 #include <cstdint>
