@@ -95,6 +95,35 @@ Result ReadRegistryNumber(RegistryRoot root, std::string_view key, std::string_v
   return Result::kOk;
 }
 
+Result ReadRegistryBytes(RegistryRoot root, std::string_view key, std::string_view name,
+                         std::string* bytes) {
+  RegistryDocument doc;
+  const RegistryEntry* e = nullptr;
+  Result r = FindValue(root, key, name, &doc, &e);
+  if (r != Result::kOk) return r;
+  if (e->kind == RegistryEntry::Kind::kNumber) {
+    bytes->clear();
+    for (int shift = 0; shift < 32; shift += 8) {
+      bytes->push_back(static_cast<char>((e->number >> shift) & 0xFF));
+    }
+    return Result::kOk;
+  }
+  if (e->kind != RegistryEntry::Kind::kText) return Result::kInvalid;
+  if (e->utf16_bytes) {
+    *bytes = *e->utf16_bytes;
+    return Result::kOk;
+  }
+  std::u16string units;
+  r = StoredUnits(*e, &units);
+  if (r != Result::kOk) return r;
+  bytes->clear();
+  for (char16_t unit : units) {
+    bytes->push_back(static_cast<char>(unit & 0xFF));
+    bytes->push_back(static_cast<char>(unit >> 8));
+  }
+  return Result::kOk;
+}
+
 Result WriteRegistryText(RegistryRoot root, std::string_view key, std::string_view name,
                          std::u16string_view text) {
   std::string utf8;

@@ -40,6 +40,15 @@ Result ReadRegistryText(RegistryRoot root, std::string_view key, std::string_vie
 Result ReadRegistryNumber(RegistryRoot root, std::string_view key, std::string_view name,
                           uint32_t* value);
 
+// The stored bytes of a value, whatever its type, for readers that do not check types (the
+// handset libraries): a text value is its UTF-16LE units and the terminator stored with them (a
+// value written in hex(1) form: exactly the bytes written); a number is its 4 bytes,
+// little-endian. So a number read as text gives two units (low half first), and a text read as a
+// number gives its first bytes. kNotFound for a missing key or value, kInvalid for a value of
+// another type (binary and the like are kept but never read).
+Result ReadRegistryBytes(RegistryRoot root, std::string_view key, std::string_view name,
+                         std::string* bytes);
+
 // Write a value, creating the key (and its parents) on the way, and registry.reg if it is
 // missing. Writing what is already stored leaves the file untouched. Text holding line breaks or
 // other control characters is stored in hex(1) form; unpaired surrogates are kInvalid.

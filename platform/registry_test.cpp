@@ -272,5 +272,38 @@ TEST_F(RegistryTest, CallbackMayDestroyItsOwnWatch) {
   EXPECT_EQ(watch, nullptr);
 }
 
+TEST_F(RegistryTest, BytesOfAValueWhateverItsType) {
+  ASSERT_EQ(WriteRegistryNumber(kLM, "Software\\Bytes", "Number", 0x12345678), Result::kOk);
+  ASSERT_EQ(WriteRegistryText(kLM, "Software\\Bytes", "Text", u"Aé"), Result::kOk);
+  {
+    std::ofstream out(handset_.root() + "/registry.reg", std::ios::binary | std::ios::app);
+    out << "\n[HKEY_LOCAL_MACHINE\\Software\\Bytes]\n\"Raw\"=hex(1):61,00,62\n"
+        << "\"Binary\"=hex:01,02\n";
+  }
+  struct Case {
+    const char* name;
+    Result result;
+    std::string bytes;
+  } cases[] = {
+      {"Number", Result::kOk, std::string("\x78\x56\x34\x12", 4)},
+      {"Text", Result::kOk, std::string("A\0\xe9\0\0\0", 6)},
+      {"Raw", Result::kOk, std::string("a\0b", 3)},
+      {"Binary", Result::kInvalid, ""},
+      {"Missing", Result::kNotFound, ""},
+  };
+  for (const Case& c : cases) {
+    std::string bytes;
+    EXPECT_EQ(ReadRegistryBytes(kLM, "SOFTWARE\\bytes", c.name, &bytes), c.result) << c.name;
+    if (c.result == Result::kOk) {
+      EXPECT_EQ(bytes, c.bytes) << c.name;
+    }
+  }
+  // The typed reads still refuse the other type.
+  uint32_t number = 0;
+  EXPECT_EQ(ReadRegistryNumber(kLM, "Software\\Bytes", "Text", &number), Result::kInvalid);
+  std::u16string text;
+  EXPECT_EQ(ReadRegistryText(kLM, "Software\\Bytes", "Number", &text), Result::kInvalid);
+}
+
 }  // namespace
 }  // namespace platform
