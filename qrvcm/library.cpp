@@ -1,0 +1,73 @@
+#include "qrvcm/library.h"
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+#include "qrvcm/model_code.h"
+#include "qrvcm/settings_registry.h"
+
+namespace qrvcm {
+namespace {
+
+std::unique_ptr<CModemChannel> g_modem_channel;
+std::unique_ptr<CDataConnection> g_data_connection;
+std::unique_ptr<CPortCandidates> g_port_candidates;
+std::atomic<void*> g_module{nullptr};
+
+// Registry texts are read into 512-byte buffers.
+using SettingBuffer = std::array<char16_t, 256>;
+
+}  // namespace
+
+void ConstructLibrary() {
+  SetModelCode(kModelCodeBeforeDetection);
+  g_modem_channel = std::make_unique<CModemChannel>();
+  g_data_connection = std::make_unique<CDataConnection>();
+  g_port_candidates = std::make_unique<CPortCandidates>();
+}
+
+void AttachLibrary(void* module) {
+  g_module = module;
+  CDataConnection& connection = DataConnection();
+  CModemChannel& channel = ModemChannel();
+  uint32_t auto_find = 1;
+  ReadNumber(kLM, kQrvcmKey, "AutoFind", &auto_find);
+  connection.m_nAutoFind = static_cast<int32_t>(auto_find);
+  if (auto_find != 0) {
+    // The model code is still the one before detection here.
+    PortCandidates().Fill(CurrentModelCode());
+    SettingBuffer command_channel{};
+    if (ReadText(kLM, kDevicePriorityKey, "CmdChannel", command_channel.data(),
+                 sizeof command_channel)) {
+      channel.m_strCmdChannel.Set(command_channel.data());
+    } else if (PortCandidates().TryCandidates(channel)) {
+      WriteText(kLM, kDevicePriorityKey, "CmdChannel", channel.m_strPortName.Get());
+    }
+  } else {
+    uint32_t baud_rate = 0;
+    if (ReadNumber(kLM, kQrvcmKey, "Modem_BaudRate", &baud_rate)) channel.m_dwBaudRate = baud_rate;
+    SettingBuffer text{};
+    if (ReadText(kLM, kQrvcmKey, "Modem_DeviceName", text.data(), sizeof text)) {
+      channel.m_strDeviceName.Set(text.data());
+    }
+    if (ReadText(kLM, kQrvcmKey, "Modem_PortName", text.data(), sizeof text)) {
+      channel.m_strPortName.Set(text.data());
+      channel.m_strCmdChannel.Set(text.data());
+    }
+  }
+  DetectModelCode();
+}
+
+void DestroyLibrary() {
+  g_port_candidates.reset();
+  g_data_connection.reset();
+  g_modem_channel.reset();
+}
+
+CModemChannel& ModemChannel() { return *g_modem_channel; }
+CDataConnection& DataConnection() { return *g_data_connection; }
+CPortCandidates& PortCandidates() { return *g_port_candidates; }
+void* ModuleHandle() { return g_module.load(); }
+
+}  // namespace qrvcm

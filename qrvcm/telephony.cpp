@@ -1,0 +1,35 @@
+#include "qrvcm/telephony.h"
+
+#include <cstring>
+
+#include "handset/orblib/include/orblib.h"
+
+namespace qrvcm {
+
+bool TelephonyReportsNoService() {
+  uint32_t flag = 0;
+  OrbCheckNoSVC(&flag);
+  return flag != 0;
+}
+
+int8_t TelephonyNetworkStatus() {
+  uint8_t status[ORB_NET_STATUS_BYTES] = {};
+  OrbDOMESTICGetNetStatus(status);
+  return static_cast<int8_t>(status[0]);
+}
+
+bool TelephonyProfileText(std::string* text) {
+  char buffer[ORB_PROFILE_URI_BYTES] = {};
+  if (OrbDOMESTICGetPROFILEURI(buffer) != 0) return false;
+  // The text ends in a NUL byte; never read past the buffer should it not.
+  text->assign(buffer, strnlen(buffer, sizeof buffer));
+  return true;
+}
+
+bool TelephonyWipiRecord(std::array<uint8_t, kWipiRecordBytes>* record) {
+  static_assert(kWipiRecordBytes == ORB_WIPI_RECORD_BYTES);
+  record->fill(0);
+  return OrbDOMESTICGetWIPIRequest(record->data()) == 0;
+}
+
+}  // namespace qrvcm
