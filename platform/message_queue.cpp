@@ -175,10 +175,10 @@ bool NextMessage(MessageQueue& queue, std::unique_lock<std::mutex>& lock, Window
 }  // namespace
 
 Result PostWindowMessage(WindowHandle window, uint32_t id, uintptr_t first, intptr_t second) {
-  if (message::OnlyThePlatformMakes(id)) return Result::kInvalid;
   std::lock_guard lock(WindowTableMutex());
   const WindowRecord* record = WindowRecordLocked(window);
   if (record == nullptr) return Result::kNotFound;
+  if (message::OnlyThePlatformMakes(id)) return Result::kInvalid;
   QueuePost(*record->queue, WindowMessage{window, id, first, second});
   return Result::kOk;
 }
