@@ -56,10 +56,8 @@ CDataConnection::~CDataConnection() {
   // The window goes before its class: a class with a live window cannot be unregistered.
   platform::WindowHandle window = m_hWnd.exchange(nullptr);
   if (window != nullptr) platform::DestroyHandsetWindow(window);
-  if (m_classRegistered) {
-    // UNREGISTER-CLASS: the class must not outlive this load (a later load registers it again
-    // with its own procedure). The platform's UnregisterWindowClass joins here.
-  }
+  // The class must not outlive this load: a later load registers it again with its own code.
+  if (m_classRegistered) platform::UnregisterWindowClass(kHiddenWindowClass);
   g_instance = nullptr;
 }
 

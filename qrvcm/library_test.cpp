@@ -2,6 +2,7 @@
 // steps, and the destruction.
 #include "qrvcm/library.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -170,6 +171,29 @@ TEST_F(Library, PhoneStatusWatchReportsBit0x1000Only) {
   EXPECT_EQ(events.size(), 3u);
   g_events = nullptr;
   platform::DestroyHandsetWindow(client);
+}
+
+TEST_F(Library, LoadUnloadCyclesOfTheSharedLibraryLeaveNothingBehind) {
+  UseHandset();
+  platform::WindowHandle previous = nullptr;
+  for (int cycle = 0; cycle < 3; ++cycle) {
+    void* library = dlopen(QRVCM_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    platform::WindowHandle window = platform::FindLocalWindow(kHiddenWindowClass);
+    ASSERT_NE(window, nullptr) << "cycle " << cycle;
+    EXPECT_NE(window, previous) << "cycle " << cycle;
+    auto cur_state = reinterpret_cast<int32_t (*)()>(dlsym(library, "QrvGetCurState"));
+    ASSERT_NE(cur_state, nullptr);
+    EXPECT_EQ(cur_state(), CS_IDLE);
+    ASSERT_EQ(dlclose(library), 0);
+    EXPECT_FALSE(platform::IsLiveWindow(window)) << "cycle " << cycle;
+    EXPECT_EQ(platform::FindLocalWindow(kHiddenWindowClass), nullptr) << "cycle " << cycle;
+    previous = window;
+  }
+  // Nothing of the class is left registered either.
+  platform::WindowClassSpec spec{kHiddenWindowClass, &platform::DefaultWindowProcedure, false};
+  EXPECT_EQ(platform::RegisterWindowClass(spec), platform::Result::kOk);
+  EXPECT_EQ(platform::UnregisterWindowClass(kHiddenWindowClass), platform::Result::kOk);
 }
 
 }  // namespace
