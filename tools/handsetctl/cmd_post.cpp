@@ -148,7 +148,8 @@ void AddPostCommand(CLI::App& app, CommandContext& context) {
                    "(e.g. Tavio), message number (e.g. 273 or 0x111), first and second "
                    "parameter")
       ->required()
-      ->expected(4, 5);
+      ->expected(4, 5)
+      ->type_name("");
   post->callback([&context, options, post] {
     options->has_title_option = post->count("--title") > 0;
     Post(context, *options);
