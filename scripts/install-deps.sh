@@ -2,7 +2,7 @@
 # Installs what building and testing need on a fresh Debian 12 machine.
 set -euo pipefail
 packages=(
-  build-essential cmake ninja-build pkg-config git
+  build-essential cmake ninja-build pkg-config git curl
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libinih-dev libcli11-dev nlohmann-json3-dev libpng-dev libsdl2-dev
