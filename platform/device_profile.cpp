@@ -62,6 +62,18 @@ bool SetSize(const std::string& key, const std::string& value, std::optional<uin
   return true;
 }
 
+// A host name (letters, digits, "-", "_" and dots) or a dotted IPv4 address.
+bool IsHostName(const std::string& value) {
+  if (value.empty() || value.size() > 253 || value.front() == '.' || value.front() == '-')
+    return false;
+  for (char c : value) {
+    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+              c == '-' || c == '_' || c == '.';
+    if (!ok) return false;
+  }
+  return true;
+}
+
 std::vector<std::string> SplitCards(const std::string& value) {
   std::vector<std::string> cards;
   std::string_view rest = value;
@@ -115,6 +127,15 @@ int OnKey(void* user, const char* section_c, const char* name_c, const char* val
       ok = SetSize(key, value, &p.internal_bytes, &err);
     } else if (name == "card_bytes") {
       ok = SetSize(key, value, &p.card_bytes, &err);
+    }
+  } else if (section == "portal") {
+    if (name == "auth_host") {
+      if (IsHostName(value)) {
+        p.auth_host = value;
+      } else {
+        err = key + ": expected a host name or an IPv4 address, got \"" + value + "\"";
+        ok = false;
+      }
     }
   }
   return ok ? 1 : 0;

@@ -14,6 +14,7 @@ TEST(DeviceProfile, EmptyFileIsAWorkingHandset) {
   EXPECT_EQ(p.receive_pause_ms, 10);
   EXPECT_EQ(p.listen_address, "127.0.0.1");
   EXPECT_FALSE(p.internal_bytes.has_value());
+  EXPECT_EQ(p.auth_host, "localhost");
 }
 
 TEST(DeviceProfile, ReadsEveryKeyAndIgnoresUnknownOnes) {
@@ -46,12 +47,25 @@ TEST(DeviceProfile, BadValueNamesTheKey) {
       {"[device]\ncode_page = abc\n", "[device] code_page"},
       {"[sync]\nreceive_pause_ms = -3\n", "[sync] receive_pause_ms"},
       {"[storage]\ncard_bytes = lots\n", "[storage] card_bytes"},
+      {"[portal]\nauth_host =\n", "[portal] auth_host"},
+      {"[portal]\nauth_host = auth host\n", "[portal] auth_host"},
+      {"[portal]\nauth_host = gate.example/x\n", "[portal] auth_host"},
   };
   for (const Case& c : cases) {
     DeviceProfile p;
     std::string error;
     EXPECT_FALSE(ParseDeviceProfile(c.text, &p, &error)) << c.text;
     EXPECT_NE(error.find(c.key), std::string::npos) << error;
+  }
+}
+
+TEST(DeviceProfile, PortalHost) {
+  for (const char* host : {"127.0.0.9", "gate.example.com", "auth-1_test"}) {
+    DeviceProfile p;
+    std::string error;
+    ASSERT_TRUE(ParseDeviceProfile(std::string("[portal]\nauth_host = ") + host + "\n", &p, &error))
+        << error;
+    EXPECT_EQ(p.auth_host, host);
   }
 }
 
