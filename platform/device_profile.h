@@ -17,7 +17,7 @@ struct DeviceProfile {
   int screen_width = 480;
   int screen_height = 800;
   int menu_bar_height = 52;  // the shell's bar at the foot of a 480 x 800 screen; 0: none
-  std::optional<uint64_t> memory_available;  // none: the host's MemAvailable
+  std::optional<uint64_t> memory_available;    // none: the host's MemAvailable
   // [sync]
   std::string listen_address = "127.0.0.1";
   int receive_pause_ms = 10;
@@ -34,6 +34,7 @@ struct DeviceProfile {
 bool ParseDeviceProfile(const std::string& ini_text, DeviceProfile* profile, std::string* error);
 
 // Reads DIR/device.ini. Errors name the file.
-bool LoadDeviceProfile(const std::string& handset_root, DeviceProfile* profile, std::string* error);
+bool LoadDeviceProfile(const std::string& handset_root, DeviceProfile* profile,
+                       std::string* error);
 
 }  // namespace platform
