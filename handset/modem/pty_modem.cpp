@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -121,6 +122,14 @@ bool PtyModem::Open(std::string_view port_name, const ModemSettings& settings, s
     return false;
   }
   device_ = ptsname(master_);
+  // Every open and close of the far side, by any process, in order.
+  watch_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (watch_ < 0 || inotify_add_watch(watch_, device_.c_str(), IN_OPEN | IN_CLOSE) < 0) {
+    *error = device_ + ": cannot watch the terminal: " + std::strerror(errno);
+    Close();
+    return false;
+  }
+  openers_ = 0;
   // Raw until the handset configures the port itself: a command's carriage return stays one.
   termios t;
   if (tcgetattr(master_, &t) == 0) {
@@ -231,56 +240,58 @@ void PtyModem::HandleLine(std::string_view line, int stop_fd) {
   Record("answer " + Escaped(answer.ok));
 }
 
+bool PtyModem::ReadCommands(int stop_fd) {
+  char buffer[512];
+  ssize_t n = read(master_, buffer, sizeof buffer);
+  if (n <= 0) return false;
+  pending_.append(buffer, static_cast<size_t>(n));
+  size_t end;
+  while ((end = pending_.find('\r')) != std::string::npos) {
+    std::string line = pending_.substr(0, end);
+    pending_.erase(0, end + 1);
+    size_t start = line.find_first_not_of('\n');
+    if (start == std::string::npos) continue;
+    HandleLine(std::string_view(line).substr(start), stop_fd);
+  }
+  if (pending_.size() > kMaxLine) pending_.clear();
+  return true;
+}
+
 void PtyModem::Serve(int stop_fd) {
   if (master_ < 0) return;
-  std::string pending;
   for (;;) {
-    if (hung_up_) {
-      // A closed far side keeps the terminal reporting a hang-up: look again every 10 ms.
-      if (!Pause(stop_fd, 10)) return;
-      pollfd m = {master_, POLLIN, 0};
-      poll(&m, 1, 0);
-      if (m.revents & POLLHUP) continue;
-      hung_up_ = false;
-      open_ = true;
-      Record("opened");
-    }
-    pollfd fds[2] = {{master_, POLLIN, 0}, {stop_fd, POLLIN, 0}};
-    if (poll(fds, 2, -1) < 0) {
+    // The terminal is watched only while someone holds the port: without one it reports a
+    // hang-up for ever.
+    pollfd fds[3] = {
+        {stop_fd, POLLIN, 0}, {watch_, POLLIN, 0}, {openers_ > 0 ? master_ : -1, POLLIN, 0}};
+    if (poll(fds, 3, -1) < 0) {
       if (errno == EINTR) continue;
       return;
     }
-    if (fds[1].revents != 0) return;
-    bool gone = false;
-    if (fds[0].revents & POLLIN) {
-      char buffer[512];
-      ssize_t n = read(master_, buffer, sizeof buffer);
-      if (n > 0) {
-        if (!open_) {
-          open_ = true;
+    if (fds[0].revents != 0) return;
+    if (fds[1].revents & POLLIN) {
+      alignas(inotify_event) char events[4096];
+      ssize_t n = read(watch_, events, sizeof events);
+      for (ssize_t at = 0; n > 0 && at < n;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(events + at);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+        if (e->mask & IN_OPEN) {
+          ++openers_;
           Record("opened");
         }
-        pending.append(buffer, static_cast<size_t>(n));
-        size_t end;
-        while ((end = pending.find('\r')) != std::string::npos) {
-          std::string line = pending.substr(0, end);
-          pending.erase(0, end + 1);
-          size_t start = line.find_first_not_of('\n');
-          if (start == std::string::npos) continue;
-          HandleLine(std::string_view(line).substr(start), stop_fd);
+        if (e->mask & IN_CLOSE) {
+          if (openers_ > 0) --openers_;
+          if (openers_ == 0) {
+            // Commands sent before the close are still answered (into the void), in order.
+            for (int i = 0; i < 64 && ReadCommands(stop_fd); ++i) {
+            }
+            pending_.clear();
+          }
+          Record("closed");
         }
-        if (pending.size() > kMaxLine) pending.clear();
-        continue;
       }
-      gone = n == 0 || errno == EIO;
     }
-    if (gone || (fds[0].revents & (POLLHUP | POLLERR))) {
-      if (!open_) Record("opened");  // opened and closed without a byte
-      Record("closed");
-      open_ = false;
-      hung_up_ = true;
-      pending.clear();
-    }
+    if (fds[2].revents & POLLIN) ReadCommands(stop_fd);
   }
 }
 
@@ -313,6 +324,8 @@ void PtyModem::Close() {
   link_.clear();
   if (!settings_file_.empty()) unlink(settings_file_.c_str());
   settings_file_.clear();
+  if (watch_ >= 0) close(watch_);
+  watch_ = -1;
   if (master_ >= 0) close(master_);
   master_ = -1;
   device_.clear();

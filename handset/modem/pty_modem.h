@@ -5,9 +5,8 @@
 // readable. Close() (and the destructor) removes the link.
 //
 // What the modem sees is recorded, in memory and one line each in run/modem/<PORT>.log:
-//   opened             the port was opened on the far side (seen at its first bytes, or when a
-//                      close is undone)
-//   closed             the far side closed the port
+//   opened             a process opened the port's device
+//   closed             a process closed it
 //   command <line>     a command line, with \r, \n and other control bytes escaped
 //   answer <bytes>     what went back (each part of a late answer on its own line)
 //   settings <problem> the live file could not be read; the last good settings stay
@@ -68,6 +67,8 @@ class PtyModem {
   bool Pause(int stop_fd, uint32_t ms);
   void HandleLine(std::string_view line, int stop_fd);
   void Send(std::string_view bytes);
+  // Reads once from the terminal and answers each whole line; false when nothing was read.
+  bool ReadCommands(int stop_fd);
 
   int master_ = -1;
   std::string device_;
@@ -77,8 +78,9 @@ class PtyModem {
   ModemSettings settings_;
   unsigned answered_ = 0;
 
-  bool open_ = false;  // the far side holds the port
-  bool hung_up_ = false;
+  int watch_ = -1;       // inotify on the terminal's device
+  int openers_ = 0;      // descriptors of the far side now open
+  std::string pending_;  // the start of a command line
 
   int stop_pipe_[2] = {-1, -1};
   std::thread thread_;
