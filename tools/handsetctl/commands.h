@@ -14,6 +14,7 @@ void AddSummaryCommand(CLI::App& app, CommandContext& context);
 void AddPostCommand(CLI::App& app, CommandContext& context);
 void AddScreenshotCommand(CLI::App& app, CommandContext& context);
 void AddViewCommand(CLI::App& app, CommandContext& context);
+void AddModemCommand(CLI::App& app, CommandContext& context);
 void AddPhoneCommand(CLI::App& app, CommandContext& context);
 void AddPowerCommand(CLI::App& app, CommandContext& context);
 

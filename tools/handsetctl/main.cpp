@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
   handsetctl::AddPostCommand(app, context);
   handsetctl::AddScreenshotCommand(app, context);
   handsetctl::AddViewCommand(app, context);
+  handsetctl::AddModemCommand(app, context);
   handsetctl::AddPhoneCommand(app, context);
   handsetctl::AddPowerCommand(app, context);
 
