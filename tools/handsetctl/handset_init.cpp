@@ -6,7 +6,9 @@
 #include <fstream>
 #include <system_error>
 
+#include "handset/modem/modem_settings.h"
 #include "platform/device_profile.h"
+#include "platform/registry_text.h"
 #include "tools/handsetctl/agent_registry_values.h"
 
 namespace handsetctl {
@@ -57,6 +59,78 @@ std::vector<std::string> CardFolders(const std::string& cards) {
     rest = comma == std::string::npos ? std::string() : rest.substr(comma + 1);
   }
   return folders;
+}
+
+// The drivers the handset's carrier software finds its modem by: the active-driver list, each
+// entry naming its device and its driver's own key, and the list of external modems. The modem
+// sits on kModemPort; the other entries are what a handset also has.
+constexpr const char* kModemPort = "COM7:";
+constexpr const char* kModemName = "CDMA 1x Modem";
+
+std::string WithDriverLists(const std::string& registry_text) {
+  platform::RegistryDocument doc;
+  std::string problem;
+  doc.Parse(registry_text, &problem);
+  constexpr platform::RegistryRoot kLM = platform::RegistryRoot::kLocalMachine;
+  struct Active {
+    const char* subkey;
+    const char* name;
+    const char* key;
+    const char* friendly_name;  // nullptr: the driver key has none
+  };
+  const Active active[] = {
+      {"01", "COM1:", "Drivers\\BuiltIn\\Serial", "Serial Cable on COM1:"},
+      {"02", "DSK1:", "Drivers\\SDCARD\\ClientDrivers\\Class\\SDMemory_Class", nullptr},
+      {"03", kModemPort, "Drivers\\BuiltIn\\CdmaModem", kModemName},
+  };
+  for (const Active& a : active) {
+    std::string entry = std::string("Drivers\\Active\\") + a.subkey;
+    doc.SetText(kLM, entry, "NAME", a.name);
+    doc.SetText(kLM, entry, "Key", a.key);
+    if (a.friendly_name != nullptr) doc.SetText(kLM, a.key, "FriendlyName", a.friendly_name);
+  }
+  doc.SetText(kLM, "ExtModems\\CdmaModem", "Port", kModemPort);
+  doc.SetText(kLM, "ExtModems\\CdmaModem", "FriendlyName", kModemName);
+  return doc.Serialize();
+}
+
+// The [modem] keys, commented out at their defaults.
+std::string SampleModemSection() {
+  const handset::ModemSettings d;
+  auto yes_no = [](bool b) { return std::string(b ? "yes" : "no"); };
+  return "\n"
+         "[modem]\n"
+         "; What the modem of `handsetctl modem PORT` answers (the carrier's AT commands). While\n"
+         "; it runs, its answers live in run/modem/<PORT>.ini, read again before every answer.\n"
+         "; The number AT*QRV*DIAL reports, as the network has it.\n"
+         "; subscriber = " +
+         d.subscriber +
+         "\n"
+         "; AT*QRV*LOCATION: system, network, registration zone, base station, pilot PN offset.\n"
+         "; sid = " +
+         std::to_string(d.sid) + "\n; nid = " + std::to_string(d.nid) +
+         "\n; reg_zone = " + std::to_string(d.reg_zone) +
+         "\n; base_id = " + std::to_string(d.base_id) +
+         "\n; pilot_pn = " + std::to_string(d.pilot_pn) +
+         "\n"
+         "; AT*QRV*LEVEL=0: received signal in dBm.\n"
+         "; level = " +
+         std::to_string(d.level) +
+         "\n"
+         "; AT*QRV*PING: network time YYYYMMDDhhmmss, or now (the local clock).\n"
+         "; time = " +
+         d.time +
+         "\n"
+         "; Misbehaviours for tests, all off: answer in lower case; hold each answer\n"
+         "; delay_ms; send the final OK late_ok_ms after the value; end the location line\n"
+         "; with a bare line feed; a blank for the comma after the time tag; answer nothing;\n"
+         "; answer noise.\n"
+         "; lower_case = " +
+         yes_no(d.lower_case) + "\n; delay_ms = " + std::to_string(d.delay_ms) +
+         "\n; late_ok_ms = " + std::to_string(d.late_ok_ms) +
+         "\n; no_cr_after_pilot_pn = " + yes_no(d.no_cr_after_pilot_pn) +
+         "\n; no_comma_after_time_tag = " + yes_no(d.no_comma_after_time_tag) +
+         "\n; silent = " + yes_no(d.silent) + "\n; garbage = " + yes_no(d.garbage) + "\n";
 }
 
 // The message program built beside handsetctl, or an empty path.
@@ -189,7 +263,7 @@ std::string SampleDeviceIni(const HandsetSetup& setup) {
          "\n"
          "; Size in bytes of each card, or auto (default auto).\n"
          "card_bytes = " +
-         setup.card_bytes + "\n" + extra("storage");
+         setup.card_bytes + "\n" + extra("storage") + SampleModemSection();
 }
 
 bool InitHandset(const std::string& dir, const HandsetSetup& setup, std::string* error,
@@ -221,8 +295,8 @@ bool InitHandset(const std::string& dir, const HandsetSetup& setup, std::string*
     if (!MakeFolder(root / "fs" / card, error)) return false;
   }
   if (!WriteFile(root / "device.ini", SampleDeviceIni(setup), error) ||
-      !WriteFile(root / "registry.reg", InitialRegistryText(setup.battery_status, card_folder),
-                 error)) {
+      !WriteFile(root / "registry.reg",
+                 WithDriverLists(InitialRegistryText(setup.battery_status, card_folder)), error)) {
     return false;
   }
   // A profile that does not load would make a handset that no program can use.

@@ -5,7 +5,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
+#include "handset/modem/modem_settings.h"
 #include "platform/device_profile.h"
 #include "platform/handset_root.h"
 #include "platform/registry.h"
@@ -144,6 +146,65 @@ TEST_F(InitHandsetTest, SampleSettingsReachTheProfile) {
                                        folder, sizeof folder),
             platform::Result::kOk);
   EXPECT_EQ(std::u16string(folder), u"SD Card");
+}
+
+TEST_F(InitHandsetTest, DriverListsLeadToTheModemAndNothingForTheCarrierLibrary) {
+  HandsetSetup setup;
+  std::string error;
+  ASSERT_TRUE(InitHandset(dir_, setup, &error)) << error;
+  platform::SetHandsetRoot(dir_);
+  constexpr RegistryRoot kLM = RegistryRoot::kLocalMachine;
+  auto text = [&](const std::string& key, const char* name) {
+    std::u16string value;
+    platform::Result r = platform::ReadRegistryText(kLM, key, name, &value);
+    return platform::Ok(r) ? std::string(value.begin(), value.end()) : std::string("<none>");
+  };
+
+  // The active-driver walk: each entry names its device and its driver's own key.
+  std::vector<std::string> active;
+  ASSERT_EQ(platform::ListRegistrySubkeys(kLM, "Drivers\\Active", &active), platform::Result::kOk);
+  std::vector<std::string> devices;
+  std::string modem_key;
+  for (const std::string& entry : active) {
+    std::string name = text("Drivers\\Active\\" + entry, "NAME");
+    devices.push_back(name);
+    if (name == "COM7:") modem_key = text("Drivers\\Active\\" + entry, "Key");
+  }
+  EXPECT_EQ(devices, (std::vector<std::string>{"COM1:", "DSK1:", "COM7:"}));
+  EXPECT_EQ(modem_key, "Drivers\\BuiltIn\\CdmaModem");
+  EXPECT_EQ(text(modem_key, "FriendlyName"), "CDMA 1x Modem");
+
+  std::vector<std::string> modems;
+  ASSERT_EQ(platform::ListRegistrySubkeys(kLM, "ExtModems", &modems), platform::Result::kOk);
+  ASSERT_EQ(modems.size(), 1u);
+  EXPECT_EQ(text("ExtModems\\" + modems[0], "Port"), "COM7:");
+  EXPECT_EQ(text("ExtModems\\" + modems[0], "FriendlyName"), "CDMA 1x Modem");
+
+  // The carrier library finds its channel itself; nothing is decided for it.
+  std::ifstream file(dir_ + "/registry.reg");
+  std::string registry((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(registry.find("QRVCM"), std::string::npos);
+  EXPECT_EQ(registry.find("CmdChannel"), std::string::npos);
+}
+
+TEST_F(InitHandsetTest, SampleModemSectionHoldsTheDefaults) {
+  // Uncommenting every "; key = value" line of [modem] changes nothing.
+  std::string ini = SampleDeviceIni(HandsetSetup());
+  size_t section = ini.find("\n[modem]\n");
+  ASSERT_NE(section, std::string::npos);
+  std::istringstream lines(ini.substr(section));
+  std::string uncommented, line;
+  while (std::getline(lines, line)) {
+    if (line.starts_with("; ") && line.find(" = ") != std::string::npos) line = line.substr(2);
+    uncommented += line + "\n";
+  }
+  handset::ModemSettings parsed;
+  parsed.level = 0;
+  parsed.time = "20000101000000";
+  std::string error;
+  ASSERT_TRUE(handset::ParseModemSettings(uncommented, "modem", &parsed, &error)) << error;
+  EXPECT_EQ(handset::ModemSettingsText(parsed),
+            handset::ModemSettingsText(handset::ModemSettings()));
 }
 
 }  // namespace
