@@ -17,5 +17,7 @@ void AddViewCommand(CLI::App& app, CommandContext& context);
 void AddModemCommand(CLI::App& app, CommandContext& context);
 void AddPhoneCommand(CLI::App& app, CommandContext& context);
 void AddPowerCommand(CLI::App& app, CommandContext& context);
+void AddWlanCommand(CLI::App& app, CommandContext& context);
+void AddCookiesCommand(CLI::App& app, CommandContext& context);
 
 }  // namespace handsetctl

@@ -177,7 +177,85 @@ bool InstallMessagePrograms(const fs::path& windows, const HandsetSetup& setup, 
   return true;
 }
 
+// A library built beside handsetctl: `given`, else the build's own path, else the folder
+// `beside` relative to handsetctl's; empty when there is none.
+fs::path FindBuiltLibrary(const std::string& given, const char* built, const char* beside) {
+  if (!given.empty()) return given;
+  std::error_code ec;
+  if (built != nullptr && fs::is_regular_file(built, ec)) return built;
+  fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    fs::path near = self.parent_path() / ".." / ".." / beside;
+    if (fs::is_regular_file(near, ec)) return near;
+  }
+  return {};
+}
+
+#ifdef HANDSET_WLANCTL_PATH
+constexpr const char* kBuiltWlanLibrary = HANDSET_WLANCTL_PATH;
+#else
+constexpr const char* kBuiltWlanLibrary = nullptr;
+#endif
+#ifdef HANDSET_BATGAUGE_PATH
+constexpr const char* kBuiltBatteryLibrary = HANDSET_BATGAUGE_PATH;
+#else
+constexpr const char* kBuiltBatteryLibrary = nullptr;
+#endif
+
+// Copies `from` to `target` through a file beside it, renamed over the target at the end.
+bool CopyReplacing(const fs::path& from, const fs::path& target, std::string* error) {
+  fs::path temp = target;
+  temp += ".new-" + std::to_string(getpid());
+  std::error_code ec;
+  fs::copy_file(from, temp, fs::copy_options::overwrite_existing, ec);
+  if (!ec) {
+    fs::permissions(temp,
+                    fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                        fs::perms::others_read | fs::perms::others_exec,
+                    ec);
+  }
+  if (!ec) fs::rename(temp, target, ec);
+  if (ec) {
+    std::error_code ignored;
+    fs::remove(temp, ignored);
+    *error = target.string() + ": cannot copy " + from.string() + " (" + ec.message() + ")";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+bool InstallWlanLibraries(const std::string& windows_dir, const HandsetSetup& setup,
+                          WlanLibraries which, std::string* error,
+                          std::vector<std::string>* notes) {
+  struct Library {
+    fs::path from;
+    const char* name;
+    const char* target;
+    bool wanted;
+  };
+  const Library libraries[] = {
+      {FindBuiltLibrary(setup.wlan_library, kBuiltWlanLibrary, "handset/wlan/wlanctl.so"),
+       "WLAN management library", "wlanctl.dll", which != WlanLibraries::kBatteryOnly},
+      {FindBuiltLibrary(setup.battery_library, kBuiltBatteryLibrary, "handset/wlan/batgauge.so"),
+       "battery-gauge library", "batgauge.dll", which != WlanLibraries::kWlanOnly},
+  };
+  for (const Library& library : libraries) {
+    if (!library.wanted) continue;
+    if (library.from.empty()) {
+      if (notes != nullptr) {
+        notes->push_back(std::string("no ") + library.name +
+                         " was found (build the handset_wlanctl and handset_batgauge targets): "
+                         "\\Windows\\" +
+                         library.target + " is missing, so the WLAN radio cannot be switched");
+      }
+      continue;
+    }
+    if (!CopyReplacing(library.from, fs::path(windows_dir) / library.target, error)) return false;
+  }
+  return true;
+}
 
 bool IsSupportedModel(const std::string& model) { return model == "HX-710" || model == "HX-715"; }
 
@@ -263,7 +341,16 @@ std::string SampleDeviceIni(const HandsetSetup& setup) {
          "\n"
          "; Size in bytes of each card, or auto (default auto).\n"
          "card_bytes = " +
-         setup.card_bytes + "\n" + extra("storage") + SampleModemSection();
+         setup.card_bytes + "\n" + extra("storage") + SampleModemSection() +
+         "\n"
+         "[portal]\n"
+         "; The host name (or IPv4 address) of the portal's authorisation server, which the\n"
+         "; portal library reaches on TCP port 7060. On one machine, run tools/authserver there\n"
+         "; (default " +
+         defaults.auth_host +
+         ").\n"
+         "auth_host = " +
+         setup.auth_host + "\n" + extra("portal");
 }
 
 bool InitHandset(const std::string& dir, const HandsetSetup& setup, std::string* error,
@@ -310,7 +397,9 @@ bool InitHandset(const std::string& dir, const HandsetSetup& setup, std::string*
     notes->push_back("model " + setup.model +
                      " is not one the agent runs on (HX-710, HX-715): it will refuse to start");
   }
-  return InstallMessagePrograms(root / "fs" / "Windows", setup, error, notes);
+  return InstallMessagePrograms(root / "fs" / "Windows", setup, error, notes) &&
+         InstallWlanLibraries((root / "fs" / "Windows").string(), setup, WlanLibraries::kBoth,
+                              error, notes);
 }
 
 }  // namespace handsetctl

@@ -207,5 +207,43 @@ TEST_F(InitHandsetTest, SampleModemSectionHoldsTheDefaults) {
             handset::ModemSettingsText(handset::ModemSettings()));
 }
 
+TEST_F(InitHandsetTest, InstallsTheWlanLibrariesAndThePortalHost) {
+  const std::string wlan = base_ + "/wlanctl.so";
+  const std::string battery = base_ + "/batgauge.so";
+  std::ofstream(wlan) << "first wlan";
+  std::ofstream(battery) << "battery";
+  HandsetSetup setup;
+  setup.wlan_library = wlan;
+  setup.battery_library = battery;
+  setup.auth_host = "127.0.0.9";
+  std::string error;
+  ASSERT_TRUE(InitHandset(dir_, setup, &error)) << error;
+  const std::string windows = dir_ + "/fs/Windows";
+  auto read = [](const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  EXPECT_EQ(read(windows + "/wlanctl.dll"), "first wlan");
+  EXPECT_EQ(read(windows + "/batgauge.dll"), "battery");
+  EXPECT_NE(fs::status(windows + "/wlanctl.dll").permissions() & fs::perms::owner_exec,
+            fs::perms::none);
+  platform::DeviceProfile profile;
+  ASSERT_TRUE(platform::LoadDeviceProfile(dir_, &profile, &error)) << error;
+  EXPECT_EQ(profile.auth_host, "127.0.0.9");
+
+  // A reinstall replaces the file: whoever has the old one open (mapped) keeps it whole.
+  std::ifstream held(windows + "/wlanctl.dll");
+  std::ofstream(wlan) << "second wlan, longer";
+  ASSERT_TRUE(InstallWlanLibraries(windows, setup, WlanLibraries::kWlanOnly, &error)) << error;
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(held), {}), "first wlan");
+  EXPECT_EQ(read(windows + "/wlanctl.dll"), "second wlan, longer");
+
+  // A library named but missing is an error that names it.
+  HandsetSetup without;
+  without.wlan_library = base_ + "/missing.so";
+  EXPECT_FALSE(InstallWlanLibraries(windows, without, WlanLibraries::kWlanOnly, &error));
+  EXPECT_NE(error.find("missing.so"), std::string::npos) << error;
+}
+
 }  // namespace
 }  // namespace handsetctl

@@ -23,6 +23,8 @@ int main(int argc, char** argv) {
   handsetctl::AddModemCommand(app, context);
   handsetctl::AddPhoneCommand(app, context);
   handsetctl::AddPowerCommand(app, context);
+  handsetctl::AddWlanCommand(app, context);
+  handsetctl::AddCookiesCommand(app, context);
 
   try {
     app.parse(argc, argv);

@@ -1,0 +1,161 @@
+#include "handset/wlan/wlanctl.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/handset_root.h"
+#include "platform/loadable_module.h"
+#include "testsupport/temp_handset.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int exit_code = -1;
+  std::string output;
+};
+
+Outcome RunShell(const std::string& command) {
+  Outcome run;
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return run;
+  char chunk[4096];
+  size_t n;
+  while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) run.output.append(chunk, n);
+  int status = pclose(pipe);
+  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+// The handset's libraries as a program of the handset sees them: loaded by handset path.
+class WlanLibraryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::SetHandsetRoot(handset_.root());
+    platform::ReloadDevice();
+    ASSERT_EQ(platform::LoadHandsetModule(u"\\windows\\wlanctl.dll", &module_),
+              platform::Result::kOk)
+        << "handsetctl init installs \\Windows\\wlanctl.dll";
+    void* entry = nullptr;
+    ASSERT_EQ(platform::FindModuleEntry(module_, "WNICStatus", &entry), platform::Result::kOk);
+    status_ = reinterpret_cast<WNICStatusEntry>(entry);
+    ASSERT_EQ(platform::FindModuleEntry(module_, "WNICOnOff", &entry), platform::Result::kOk);
+    on_off_ = reinterpret_cast<WNICOnOffEntry>(entry);
+  }
+  void TearDown() override { platform::UnloadHandsetModule(module_); }
+
+  Outcome Handsetctl(const std::string& args) {
+    return RunShell(std::string(HANDSET_HANDSETCTL_PATH) + " --handset '" + handset_.root() + "' " +
+                    args);
+  }
+
+  // The radio as the library reports it: 1 on, 0 off, -1 unknown.
+  int Radio() {
+    uint32_t on = 7;
+    if (status_(&on) == 0) return on == 7 ? -1 : -2;
+    return on != 0 ? 1 : 0;
+  }
+
+  testsupport::TempHandset handset_;
+  HandsetModule* module_ = nullptr;
+  WNICStatusEntry status_ = nullptr;
+  WNICOnOffEntry on_off_ = nullptr;
+};
+
+TEST_F(WlanLibraryTest, ASwitchInOneProcessIsSeenInAnother) {
+  EXPECT_EQ(Radio(), 0) << "a new handset's radio is off";
+
+  Outcome on = Handsetctl("wlan on");
+  ASSERT_EQ(on.exit_code, 0) << on.output;
+  EXPECT_EQ(Radio(), 1);
+
+  EXPECT_EQ(on_off_(0), 1);
+  Outcome shown = Handsetctl("wlan");
+  EXPECT_EQ(shown.exit_code, 0) << shown.output;
+  EXPECT_NE(shown.output.find("radio: off"), std::string::npos) << shown.output;
+  EXPECT_NE(shown.output.find("wlanctl.dll: installed"), std::string::npos) << shown.output;
+  EXPECT_NE(shown.output.find("batgauge.dll: installed"), std::string::npos) << shown.output;
+
+  EXPECT_EQ(on_off_(1), 1);
+  EXPECT_NE(Handsetctl("wlan").output.find("radio: on"), std::string::npos);
+}
+
+TEST_F(WlanLibraryTest, RefusesWhatItCannotDo) {
+  ASSERT_EQ(on_off_(1), 1);
+  for (int32_t state : {2, -1, 0x10001}) {
+    EXPECT_EQ(on_off_(state), 0) << state;
+    EXPECT_EQ(Radio(), 1) << "a refused request leaves the radio alone: " << state;
+  }
+  EXPECT_EQ(status_(nullptr), 0);
+
+  // A state file that holds neither word: the state cannot be known, and the number is untouched.
+  std::ofstream(handset_.root() + "/run/wlan-radio") << "maybe\n";
+  EXPECT_EQ(Radio(), -1);
+  EXPECT_NE(Handsetctl("wlan").output.find("radio: unknown"), std::string::npos);
+  // Switching repairs it.
+  EXPECT_EQ(on_off_(0), 1);
+  EXPECT_EQ(Radio(), 0);
+}
+
+TEST_F(WlanLibraryTest, InstallAndRemoveWhileLoaded) {
+  ASSERT_EQ(on_off_(1), 1);
+  const std::string windows = handset_.fs() + "/Windows/";
+
+  Outcome removed = Handsetctl("wlan remove --only batgauge");
+  ASSERT_EQ(removed.exit_code, 0) << removed.output;
+  EXPECT_FALSE(fs::exists(windows + "batgauge.dll"));
+  EXPECT_TRUE(fs::exists(windows + "wlanctl.dll"));
+  EXPECT_NE(Handsetctl("wlan").output.find("batgauge.dll: missing"), std::string::npos);
+
+  ASSERT_EQ(Handsetctl("wlan remove").exit_code, 0);
+  EXPECT_FALSE(fs::exists(windows + "wlanctl.dll"));
+  Outcome refused = Handsetctl("wlan off");
+  EXPECT_EQ(refused.exit_code, 1) << refused.output;
+  // This process still holds its copy, and the radio kept its state.
+  EXPECT_EQ(Radio(), 1);
+
+  Outcome installed = Handsetctl("wlan install");
+  ASSERT_EQ(installed.exit_code, 0) << installed.output;
+  EXPECT_TRUE(fs::exists(windows + "wlanctl.dll"));
+  EXPECT_TRUE(fs::exists(windows + "batgauge.dll"));
+  // Installing over a loaded library leaves the loaded copy intact.
+  ASSERT_EQ(Handsetctl("wlan install").exit_code, 0);
+  EXPECT_EQ(Radio(), 1);
+  EXPECT_EQ(Handsetctl("wlan off").exit_code, 0);
+  EXPECT_EQ(Radio(), 0);
+
+  EXPECT_EQ(Handsetctl("wlan install --only nothing").exit_code, 2);
+}
+
+// What the libraries offer to a program that looks names up: exactly the entry points programs
+// use, nothing of their insides.
+std::set<std::string> Exports(const std::string& library) {
+  Outcome nm = RunShell("nm -D --defined-only '" + library + "'");
+  std::set<std::string> names;
+  std::istringstream lines(nm.output);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    std::string address, type, name;
+    if (fields >> address >> type >> name &&
+        (type == "T" || type == "D" || type == "B" || type == "R" || type == "W" || type == "V")) {
+      names.insert(name);
+    }
+  }
+  return names;
+}
+
+TEST(WlanLibraries, ExportExactlyTheirEntryPoints) {
+  EXPECT_EQ(Exports(HANDSET_WLANCTL_PATH), (std::set<std::string>{"WNICOnOff", "WNICStatus"}));
+  EXPECT_EQ(Exports(HANDSET_BATGAUGE_PATH), std::set<std::string>{});
+}
+
+}  // namespace
