@@ -94,4 +94,18 @@ bool InitInstance(std::u16string_view command_line) {
   return platform::Ok(platform::RegisterWindowClass(spec));
 }
 
+ClosedGate FirstClosedGate(int* running_pid) {
+  char16_t oem[kOemBufferBytes / sizeof(char16_t)];
+  if (CheckHandsetModel(oem, sizeof oem) == 0) return ClosedGate::kModel;
+  if (BatteryTooLow()) return ClosedGate::kBattery;
+  if (platform::AvailablePhysicalMemory() < kMemoryThreshold) return ClosedGate::kMemory;
+  platform::DirectoryWindow running;
+  std::u16string title(kWindowTitle);
+  if (platform::Ok(platform::FindHandsetWindow(kWindowClassName, &title, &running))) {
+    if (running_pid != nullptr) *running_pid = running.pid;
+    return ClosedGate::kSingleInstance;
+  }
+  return ClosedGate::kNone;
+}
+
 }  // namespace agent

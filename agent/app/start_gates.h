@@ -42,4 +42,12 @@ void ShowMemoryMessage();
 // a wrong key, another instance (whose window is brought to the front) or no window class.
 bool InitInstance(std::u16string_view command_line);
 
+// The first gate that a start on this process's handset would stop at now, tested as the entry
+// point and InitInstance test them but without starting a message program or bringing a window
+// forward; the key is taken as right. For the PC side, which starts the agent itself and tells
+// its user why an agent ended before it listened. *running_pid names the other instance's
+// process for kSingleInstance.
+enum class ClosedGate { kNone, kModel, kBattery, kMemory, kSingleInstance };
+ClosedGate FirstClosedGate(int* running_pid = nullptr);
+
 }  // namespace agent

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "agent/app/agent_run_test_util.h"
+#include "agent/app/start_gates.h"
 #include "platform/handset_root.h"
 #include "platform/window_directory.h"
 
@@ -72,6 +73,55 @@ TEST(StartGates, EndOrServeInTheirOrder) {
         c.recorded.empty() ? test::Recorded(handset) : test::AwaitRecorded(handset);
     EXPECT_EQ(recorded, c.recorded);
   }
+}
+
+// The PC side reads the gates after an agent ended before it listened; what it reads must be
+// the gate the agent stopped at.
+TEST(StartGates, FirstClosedGateNamesWhereTheAgentStops) {
+  struct Case {
+    const char* name;
+    testsupport::HandsetOptions options;
+    ClosedGate closed;
+  };
+  std::vector<Case> cases(5);
+  cases[0] = {"every gate open", {}, ClosedGate::kNone};
+  cases[1] = {"other model", {}, ClosedGate::kModel};
+  cases[1].options.oem_info = "ACME HX-720";
+  cases[2] = {"model before battery", {}, ClosedGate::kModel};
+  cases[2].options.oem_info = "ACME";
+  cases[2].options.battery_status = 0x04;
+  cases[3] = {"battery before memory", {}, ClosedGate::kBattery};
+  cases[3].options.battery_status = 0x12;
+  cases[3].options.memory_available = "1130495";
+  cases[4] = {"memory", {}, ClosedGate::kMemory};
+  cases[4].options.memory_available = "1130495";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempHandset handset(c.options);
+    platform::SetHandsetRoot(handset.root());
+    EXPECT_EQ(FirstClosedGate(), c.closed);
+    auto agent = test::StartAgent(handset);
+    ASSERT_TRUE(agent);
+    if (c.closed == ClosedGate::kNone) {
+      PcStandIn pc;
+      EXPECT_TRUE(pc.ConnectAndGreet(handset)) << "an open gate, yet the agent did not serve";
+      pc.Close();
+    }
+    EXPECT_EQ(agent->WaitForExit(15s), 0);
+  }
+
+  testsupport::TempHandset handset;
+  auto first = test::StartAgent(handset);
+  ASSERT_TRUE(first);
+  PcStandIn pc;
+  ASSERT_TRUE(pc.ConnectAndGreet(handset));
+  platform::SetHandsetRoot(handset.root());
+  int running = 0;
+  EXPECT_EQ(FirstClosedGate(&running), ClosedGate::kSingleInstance);
+  EXPECT_EQ(running, first->pid());
+  pc.Close();
+  EXPECT_EQ(first->WaitForExit(5s), 0);
+  EXPECT_EQ(FirstClosedGate(), ClosedGate::kNone) << "the ended agent still counts as running";
 }
 
 TEST(SingleInstance, SecondStartBringsTheFirstForwardAndEndsWithoutAPort) {

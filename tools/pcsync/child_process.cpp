@@ -15,7 +15,8 @@ extern char** environ;
 namespace pcsync {
 
 pid_t SpawnProcess(const std::string& program, const std::vector<std::string>& args,
-                   const std::map<std::string, std::string>& env, std::string* error) {
+                   const std::map<std::string, std::string>& env, std::string* error,
+                   ChildOutput output) {
   std::vector<std::string> environment;
   for (char** e = environ; *e != nullptr; ++e) {
     std::string entry(*e);
@@ -36,8 +37,14 @@ pid_t SpawnProcess(const std::string& program, const std::vector<std::string>& a
   posix_spawnattr_init(&attributes);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
   posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  if (output == ChildOutput::kToStderr) {
+    posix_spawn_file_actions_adddup2(&files, STDERR_FILENO, STDOUT_FILENO);
+  }
   pid_t pid = -1;
-  int rc = posix_spawn(&pid, program.c_str(), nullptr, &attributes, argv.data(), envp.data());
+  int rc = posix_spawn(&pid, program.c_str(), &files, &attributes, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&files);
   posix_spawnattr_destroy(&attributes);
   if (rc != 0) {
     *error = "cannot start " + program + ": " + std::strerror(rc);

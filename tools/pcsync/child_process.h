@@ -11,10 +11,17 @@
 
 namespace pcsync {
 
+// Where a started program's standard output goes.
+enum class ChildOutput {
+  kInherit,
+  kToStderr,  // this process's standard error: its standard output stays for its own results
+};
+
 // Starts `program` with `args` (without argv[0]) and this process's environment with `env`
 // added or replaced. The pid, or -1 with *error set.
 pid_t SpawnProcess(const std::string& program, const std::vector<std::string>& args,
-                   const std::map<std::string, std::string>& env, std::string* error);
+                   const std::map<std::string, std::string>& env, std::string* error,
+                   ChildOutput output = ChildOutput::kInherit);
 
 // The exit code once the process has ended within timeout_ms (128 + the signal number when a
 // signal ended it); none while it still runs. A reaped process cannot be waited for again.

@@ -1,6 +1,8 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 
+#include "tools/pcsync/output.h"
+#include "tools/pcsync/status_meaning.h"
 #include "tools/pcsync/upload_commands.h"
 
 namespace pcsync {
@@ -13,15 +15,13 @@ void AddCommitInstallCommand(CLI::App& app, CommonOptions& options) {
     if (int code = OpenSession(options, &client); code != kExitOk) throw CLI::RuntimeError(code);
     std::optional<Reply> reply = client.Call(kCommitInstallCommand);
     if (!reply) throw CLI::RuntimeError(CloseSession(options, &client, ReportClientError(client)));
-    if (options.json) {
-      std::printf("{\"ok\": %s, \"status\": %d}\n", reply->ok() ? "true" : "false", reply->status);
+    if (JsonOutput()) {
+      PrintJson(StatusJson(kCommitInstallCommand, reply->status));
     } else if (reply->ok()) {
       std::printf("install list committed\n");
     } else {
-      std::fprintf(stderr,
-                   "error: the install list is missing, empty or names a .mob file on a "
-                   "malformed line (status %d)\n",
-                   reply->status);
+      PrintError(StatusMeaning(kCommitInstallCommand, reply->status) + " (status " +
+                 std::to_string(reply->status) + ")");
     }
     int code = CloseSession(options, &client, reply->ok() ? kExitOk : kExitFailureStatus);
     if (code != kExitOk) throw CLI::RuntimeError(code);

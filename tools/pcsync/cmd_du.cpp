@@ -14,9 +14,9 @@ void AddDuCommand(CLI::App& app, CommonOptions& options) {
       ->required();
   du->footer("Folders whose names begin with \".\" are not counted. Status -12: a total of 0.");
   du->callback([&options, pattern] {
-    RunSingleRequest(
-        options, kFolderSizeCommand, TextPayload(HandsetTextOrExit(*pattern, "pattern")),
-        [&options](const Reply& reply) { return ReportSize(options, reply, "total"); });
+    RunSingleRequest(options, kFolderSizeCommand,
+                     TextPayload(HandsetTextOrExit(*pattern, "pattern")),
+                     [pattern](const Reply& reply) { return ReportSize(reply, *pattern); });
   });
 }
 

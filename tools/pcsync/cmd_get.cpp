@@ -2,11 +2,11 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <optional>
 
 #include "tools/pcsync/file_commands.h"
 #include "tools/pcsync/file_download.h"
+#include "tools/pcsync/output.h"
 #include "tools/pcsync/progress.h"
 
 namespace pcsync {
@@ -37,7 +37,7 @@ int RunGet(const CommonOptions& options, const GetOptions& o) {
   const std::string path = HandsetTextOrExit(o.path, "path");
   const std::string output = o.output.empty() ? LastName(o.path) : o.output;
   if (output.empty()) {
-    std::fprintf(stderr, "error: no output file name; give one with -o\n");
+    PrintError("no output file name; give one with -o");
     return kExitUsage;
   }
   SyncClient client;
@@ -50,25 +50,30 @@ int RunGet(const CommonOptions& options, const GetOptions& o) {
   });
   if (!read) {
     if (progress) progress->Finish(download.error);
-    std::fprintf(stderr, "error: %s\n", download.error.c_str());
+    PrintError(download.error);
     return CloseSession(options, &client, kExitConnection);
   }
   if (download.status != kStatusSuccess) {
     if (progress) progress->Finish("refused");
-    std::fprintf(stderr, "failed: status %d\n", download.status);
-    return CloseSession(options, &client, kExitFailureStatus);
+    // The size query answers for a file that is not there; the read for one that is.
+    const uint16_t command = download.status == -20 ? kFileSizeCommand : kReadFileCommand;
+    Reply refusal;
+    refusal.command = command;
+    refusal.status = download.status;
+    return CloseSession(options, &client, ReportStatus(refusal, o.path));
   }
   if (progress) progress->Finish("done");
   int code = CloseSession(options, &client, kExitOk);
   if (!WriteOutput(output, download.data)) {
-    std::fprintf(stderr, "error: cannot write %s\n", output.c_str());
+    PrintError("cannot write " + output);
     return kExitUsage;
   }
-  if (options.json && output != "-") {
-    std::printf("%s\n",
-                nlohmann::json{{"ok", true}, {"bytes", download.data.size()}, {"output", output}}
-                    .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
-                    .c_str());
+  if (JsonOutput() && output != "-") {
+    JsonObject j = StatusJson(kReadFileCommand, kStatusSuccess);
+    j["subject"] = o.path;
+    j["bytes"] = download.data.size();
+    j["output"] = output;
+    PrintJson(j);
   }
   return code;
 }
@@ -84,7 +89,8 @@ void AddGetCommand(CLI::App& app, CommonOptions& options) {
                   "local file to write (default: the handset file's name here; - for stdout)");
   get->footer(
       "The handset holds the whole file in memory while it is read; a file it cannot hold is "
-      "refused with status -15. Status -20: no such file; -21: it does not open.");
+      "refused with status -15. Status -20: no such file; -21: it does not open. Output \"-\" "
+      "writes the file's bytes to standard output, and --json then prints no document.");
   get->callback([&options, o] {
     if (int code = RunGet(options, *o); code != kExitOk) throw CLI::RuntimeError(code);
   });

@@ -1,9 +1,9 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <memory>
-#include <nlohmann/json.hpp>
 
 #include "tools/pcsync/file_commands.h"
+#include "tools/pcsync/output.h"
 
 namespace pcsync {
 
@@ -16,22 +16,24 @@ void AddIdsCommand(CLI::App& app, CommonOptions& options) {
       ->required();
   ids->footer("Status -12: not an application MIME type.");
   ids->callback([&options, mime_type] {
-    RunSingleRequest(
-        options, kContentIdsCommand, TextPayload(*mime_type),
-        [&options](const Reply& reply) -> int {
-          if (!reply.ok()) return ReportStatus(options, reply);
-          const auto list = ReadContentIds(reply.payload);
-          if (!list) {
-            std::fprintf(stderr, "error: malformed identifier list\n");
-            return kExitConnection;
-          }
-          if (options.json) {
-            std::printf("%s\n", nlohmann::json{{"ok", true}, {"ids", *list}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
-          } else {
-            for (const std::string& id : *list) std::printf("%s\n", id.c_str());
-          }
-          return kExitOk;
-        });
+    RunSingleRequest(options, kContentIdsCommand, TextPayload(*mime_type),
+                     [mime_type](const Reply& reply) -> int {
+                       if (!reply.ok()) return ReportStatus(reply, *mime_type);
+                       const auto list = ReadContentIds(reply.payload);
+                       if (!list) {
+                         PrintError("malformed identifier list");
+                         return kExitConnection;
+                       }
+                       if (JsonOutput()) {
+                         JsonObject j = StatusJson(reply.command, reply.status);
+                         j["subject"] = *mime_type;
+                         j["ids"] = *list;
+                         PrintJson(j);
+                       } else {
+                         for (const std::string& id : *list) std::printf("%s\n", id.c_str());
+                       }
+                       return kExitOk;
+                     });
   });
 }
 

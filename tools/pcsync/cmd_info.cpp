@@ -7,6 +7,7 @@
 
 #include "tools/pcsync/common_options.h"
 #include "tools/pcsync/device_records.h"
+#include "tools/pcsync/output.h"
 #include "tools/pcsync/sync_names.h"
 
 namespace pcsync {
@@ -28,8 +29,9 @@ std::string VersionText(const PlayerCapabilities& player) {
   return digit(player.version_major) + "." + digit(player.version_minor);
 }
 
-std::string Json(const DeviceInfo& info) {
-  nlohmann::ordered_json j;
+JsonObject Json(const DeviceInfo& info) {
+  JsonObject j;
+  j["ok"] = true;
   j["identity"] = {
       {"number_type", info.identity.number_type},
       {"subscriber_number", HandsetNameForDisplay(info.identity.subscriber_number)},
@@ -45,7 +47,7 @@ std::string Json(const DeviceInfo& info) {
       {"max_sampling_rate", info.player.max_sampling_rate},
       {"codec_types", HandsetNameForDisplay(info.player.codec_types)},
   };
-  j["storages"] = nlohmann::ordered_json::array();
+  j["storages"] = JsonObject::array();
   for (size_t i = 0; i < info.storages.size(); ++i) {
     const StorageCapacity& s = info.storages[i];
     j["storages"].push_back({
@@ -61,7 +63,7 @@ std::string Json(const DeviceInfo& info) {
         {"name_room", s.name_room},
     });
   }
-  return j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+  return j;
 }
 
 std::string Text(const DeviceInfo& info) {
@@ -107,9 +109,9 @@ int ReadDeviceInfo(SyncClient& client, DeviceInfo* info) {
   if (!storages) {
     if (status == 0) return ReportClientError(client);
     if (status == kStatusSuccess) {
-      std::fprintf(stderr, "error: the handset's record is shorter than its layout\n");
+      PrintError("the handset's record is shorter than its layout");
     } else {
-      std::fprintf(stderr, "error: the handset answered status %d\n", status);
+      PrintError("the handset answered status " + std::to_string(status));
     }
     return kExitFailureStatus;
   }
@@ -131,9 +133,10 @@ void AddInfoCommand(CLI::App& app, CommonOptions& options) {
       throw CLI::RuntimeError(code);
     }
     int code = ReadDeviceInfo(client, &device);
-    if (code == kExitOk) {
-      const std::string shown = options.json ? Json(device) : Text(device);
-      std::fputs(shown.c_str(), stdout);
+    if (code == kExitOk && JsonOutput()) {
+      PrintJson(Json(device));
+    } else if (code == kExitOk) {
+      std::fputs(Text(device).c_str(), stdout);
     }
     code = CloseSession(options, &client, code);
     if (code != kExitOk) throw CLI::RuntimeError(code);

@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "tools/pcsync/file_commands.h"
+#include "tools/pcsync/output.h"
 
 namespace pcsync {
 namespace {
@@ -32,11 +33,14 @@ void AddMvCommand(CLI::App& app, CommonOptions& options) {
     to.name = o->to_name.empty() ? from.name : HandsetTextOrExit(o->to_name, "destination name");
     const auto payload = MovePayload(from, to);
     if (!payload) {
-      std::fprintf(stderr, "error: a category or a name is too long\n");
+      PrintError("a category or a name is too long");
       throw CLI::RuntimeError(kExitUsage);
     }
-    RunSingleRequest(options, kMoveCommand, *payload,
-                     [&options](const Reply& reply) { return ReportStatus(options, reply); });
+    RunSingleRequest(options, kMoveCommand, *payload, [o](const Reply& reply) {
+      ContentRef shown = o->to;
+      shown.name = o->to_name.empty() ? o->from.name : o->to_name;
+      return ReportStatus(reply, DescribeContent(o->from) + " to " + DescribeContent(shown));
+    });
   });
 }
 

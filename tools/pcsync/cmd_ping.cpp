@@ -2,24 +2,29 @@
 #include <cstdio>
 
 #include "tools/pcsync/common_options.h"
+#include "tools/pcsync/output.h"
+#include "tools/pcsync/status_meaning.h"
 
 namespace pcsync {
 
 void AddPingCommand(CLI::App& app, CommonOptions& options) {
   CLI::App* ping = app.add_subcommand("ping", "Check that the handset answers (command 0x101)");
   ping->callback([&options] {
+    constexpr uint16_t kNoOpCommand = 0x101;
     SyncClient client;
-    if (int code = OpenSession(options, &client, SessionUse::kBare); code != kExitOk)
+    if (int code = OpenSession(options, &client, SessionUse::kBare); code != kExitOk) {
       throw CLI::RuntimeError(code);
-    auto reply = client.Call(0x101);
+    }
+    auto reply = client.Call(kNoOpCommand);
     if (!reply) throw CLI::RuntimeError(CloseSession(options, &client, ReportClientError(client)));
     int code = reply->ok() ? kExitOk : kExitFailureStatus;
-    if (options.json) {
-      std::printf("{\"ok\": %s, \"status\": %d}\n", reply->ok() ? "true" : "false", reply->status);
+    if (JsonOutput()) {
+      PrintJson(StatusJson(kNoOpCommand, reply->status));
     } else if (reply->ok()) {
       std::printf("ok\n");
     } else {
-      std::printf("failed: status %d\n", reply->status);
+      PrintError("the handset answered status " + std::to_string(reply->status) + " (" +
+                 StatusMeaning(kNoOpCommand, reply->status) + ")");
     }
     code = CloseSession(options, &client, code);
     if (code != kExitOk) throw CLI::RuntimeError(code);

@@ -2,13 +2,14 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
-#include <nlohmann/json.hpp>
 
 #include "platform/code_page.h"
 #include "tools/pcsync/content_requests.h"
 #include "tools/pcsync/file_upload.h"
 #include "tools/pcsync/interrupt_guard.h"
+#include "tools/pcsync/output.h"
 #include "tools/pcsync/progress.h"
+#include "tools/pcsync/status_meaning.h"
 #include "tools/pcsync/upload_commands.h"
 
 namespace pcsync {
@@ -32,29 +33,32 @@ std::string ForPerson(const std::string& text) {
   return text;
 }
 
-int ShowPlaylist(const CommonOptions& options, SyncClient& client, const std::string& patterns) {
+int ShowPlaylist(SyncClient& client, const std::string& patterns) {
   std::string list;
   if (!ToHandsetText(patterns, &list)) {
-    std::fprintf(stderr, "error: the patterns cannot be written in the handset's code page\n");
+    PrintError("the patterns cannot be written in the handset's code page");
     return kExitUsage;
   }
   std::optional<Reply> reply = client.Call(kPlaylistQueryCommand, TextPayload(list));
   if (!reply) return ReportClientError(client);
   if (!reply->ok()) {
-    std::fprintf(stderr, "error: the handset refused the playlist read (status %d)\n",
-                 reply->status);
+    PrintError("the handset refused the playlist read: " +
+               StatusMeaning(kPlaylistQueryCommand, reply->status) + " (status " +
+               std::to_string(reply->status) + ")");
     return kExitFailureStatus;
   }
   std::optional<PlaylistAnswer> answer = ReadPlaylistAnswer(reply->payload);
   if (!answer) {
-    std::fprintf(stderr, "error: the playlist answer is malformed\n");
+    PrintError("the playlist answer is malformed");
     return kExitConnection;
   }
-  if (options.json) {
-    nlohmann::json lines = nlohmann::json::array();
-    for (const std::string& line : answer->lines) lines.push_back(ForPerson(line));
-    nlohmann::json out = {{"count", answer->count}, {"version", answer->version}, {"lines", lines}};
-    std::printf("%s\n", out.dump(2, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+  if (JsonOutput()) {
+    JsonObject out = StatusJson(kPlaylistQueryCommand, reply->status);
+    out["count"] = answer->count;
+    out["version"] = answer->version;
+    out["lines"] = JsonObject::array();
+    for (const std::string& line : answer->lines) out["lines"].push_back(ForPerson(line));
+    PrintJson(out);
   } else {
     for (const std::string& line : answer->lines) std::printf("%s\n", ForPerson(line).c_str());
   }
@@ -65,33 +69,40 @@ int SendPlaylist(SyncClient& client, const PlaylistOptions& o) {
   std::ifstream in(o.upload, std::ios::binary);
   std::string bytes{std::istreambuf_iterator<char>(in), {}};
   if (!in.good() && !in.eof()) {
-    std::fprintf(stderr, "error: cannot read %s\n", o.upload.c_str());
+    PrintError("cannot read " + o.upload);
     return kExitUsage;
   }
   std::string handset_bytes = bytes;
   if (!o.raw && !ToHandsetText(bytes, &handset_bytes)) {
-    std::fprintf(stderr,
-                 "error: %s is not UTF-8 text the handset's code page can hold (use --raw to "
-                 "send its bytes as they are)\n",
-                 o.upload.c_str());
+    PrintError(o.upload +
+               " is not UTF-8 text the handset's code page can hold (use --raw to send its "
+               "bytes as they are)");
     return kExitUsage;
   }
   Progress progress("playlist", handset_bytes.size());
   UploadOutcome outcome = UploadPlaylist(client, handset_bytes, &progress);
   progress.Finish(outcome.result == UploadResult::kDone ? "done" : outcome.message);
+  if (JsonOutput() &&
+      (outcome.result == UploadResult::kDone || outcome.result == UploadResult::kRefused)) {
+    const bool done = outcome.result == UploadResult::kDone;
+    JsonObject j = done ? StatusJson(kPlaylistPieceCommand, kStatusSuccess)
+                        : StatusJson(outcome.command, outcome.status);
+    j["bytes"] = outcome.sent;
+    PrintJson(j);
+  }
   switch (outcome.result) {
     case UploadResult::kDone:
       return kExitOk;
     case UploadResult::kRefused:
-      std::fprintf(stderr, "error: the handset refused the playlist (status %d): %s\n",
-                   outcome.status, outcome.message.c_str());
+      PrintError("the handset refused the playlist: " + outcome.message + " (status " +
+                 std::to_string(outcome.status) + ")");
       return kExitFailureStatus;
     case UploadResult::kInterrupted:
       return kExitInterrupted;
     case UploadResult::kConnection:
       return ReportClientError(client);
     default:
-      std::fprintf(stderr, "error: %s\n", outcome.message.c_str());
+      PrintError(outcome.message);
       return kExitUsage;
   }
 }
@@ -115,8 +126,7 @@ void AddPlaylistCommand(CLI::App& app, CommonOptions& options) {
     InterruptGuard guard;
     SyncClient client;
     if (int code = OpenSession(options, &client); code != kExitOk) throw CLI::RuntimeError(code);
-    int code =
-        o->upload.empty() ? ShowPlaylist(options, client, o->patterns) : SendPlaylist(client, *o);
+    int code = o->upload.empty() ? ShowPlaylist(client, o->patterns) : SendPlaylist(client, *o);
     code = CloseSession(options, &client, code);
     if (code != kExitOk) throw CLI::RuntimeError(code);
   });

@@ -10,15 +10,13 @@ void AddPutCommand(CLI::App& app, CommonOptions& options) {
   CLI::App* put = app.add_subcommand(
       "put", "Upload music (.dcf) and companion (.mlf) files into their category folder (0x1011)");
   auto plan = std::make_shared<UploadPlan>();
-  auto storage = std::make_shared<uint16_t>(0);
+  auto storage = std::make_shared<int>(0);
   put->add_option("FILE", plan->files, "files to upload; each keeps its name")
       ->required()
       ->check(CLI::ExistingFile);
   put->add_option("--category", plan->begin.category,
                   "content category (default: MULTIMEDIA/MLF for .mlf files, else MULTIMEDIA/MOD)");
-  put->add_option("--storage", *storage, "0 internal storage, 1 storage card")
-      ->capture_default_str()
-      ->check(CLI::Range(0, 65535));
+  AddStorageOption(put, storage.get());
   // --resume: continue interrupted uploads (upload_resume.h).
   auto resume = std::make_shared<bool>(false);
   put->add_flag("--resume", *resume,
@@ -29,7 +27,7 @@ void AddPutCommand(CLI::App& app, CommonOptions& options) {
       "Ctrl-C.");
   put->callback([&options, plan, storage, resume] {
     UploadPlan p = *plan;
-    p.begin.storage_index = *storage;
+    p.begin.storage_index = static_cast<uint16_t>(*storage);
     int code = *resume ? RunResumedUploads(options, p) : RunUploads(options, p);
     if (code != kExitOk) throw CLI::RuntimeError(code);
   });

@@ -1,6 +1,7 @@
 #include <CLI/CLI.hpp>
 #include <memory>
 
+#include "tools/pcsync/output.h"
 #include "tools/pcsync/upload_commands.h"
 
 namespace pcsync {
@@ -14,7 +15,7 @@ void AddPutAppCommand(CLI::App& app, CommonOptions& options) {
   auto mime = std::make_shared<std::string>();
   auto folder = std::make_shared<std::string>();
   auto category = std::make_shared<std::string>();
-  auto storage = std::make_shared<uint16_t>(0);
+  auto storage = std::make_shared<int>(0);
   put_app->add_option("FILE", plan->files, "files to upload; each keeps its name")
       ->required()
       ->check(CLI::ExistingFile);
@@ -30,9 +31,7 @@ void AddPutAppCommand(CLI::App& app, CommonOptions& options) {
   folder_option->needs(mime_option);
   folder_option->excludes(category_option);
   mime_option->excludes(category_option);
-  put_app->add_option("--storage", *storage, "0 internal storage, 1 storage card")
-      ->capture_default_str()
-      ->check(CLI::Range(0, 65535));
+  AddStorageOption(put_app, storage.get());
   put_app->add_flag("--new-list", plan->new_list_once,
                     "start a new install list with the first file");
   put_app->footer(
@@ -41,14 +40,14 @@ void AddPutAppCommand(CLI::App& app, CommonOptions& options) {
   put_app->callback([&options, plan, mime, folder, category, storage, folder_option] {
     UploadPlan p = *plan;
     p.folder_form = true;
-    p.begin.storage_index = *storage;
+    p.begin.storage_index = static_cast<uint16_t>(*storage);
     if (folder_option->count() > 0) {
       p.begin.category = *mime;
       p.begin.folder = *folder;
     } else if (!category->empty()) {
       p.begin.category = *category;
     } else {
-      std::fprintf(stderr, "error: give --mime TYPE with --folder /X/Y, or --category C\n");
+      PrintError("give --mime TYPE with --folder /X/Y, or --category C");
       throw CLI::RuntimeError(kExitUsage);
     }
     int code = RunUploads(options, p);

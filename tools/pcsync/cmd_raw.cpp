@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tools/pcsync/common_options.h"
+#include "tools/pcsync/output.h"
 
 namespace pcsync {
 namespace {
@@ -44,7 +45,7 @@ struct RawArguments {
 int RunRaw(const CommonOptions& options, const RawArguments& args) {
   std::vector<uint8_t> payload;
   if (!ParseHex(args.payload_hex, &payload)) {
-    std::fprintf(stderr, "error: HEX-PAYLOAD is not hexadecimal bytes\n");
+    PrintError("HEX-PAYLOAD is not hexadecimal bytes");
     return kExitUsage;
   }
   SyncClient client;
@@ -52,21 +53,30 @@ int RunRaw(const CommonOptions& options, const RawArguments& args) {
   if (args.command == kCommandDisconnect) {
     // No reply: the agent ends the session.
     if (!client.Goodbye()) return CloseSession(options, &client, ReportClientError(client));
-    std::printf(options.json ? "{\"closed\": true}\n" : "closed\n");
+    if (JsonOutput()) {
+      JsonObject j;
+      j["ok"] = true;
+      j["closed"] = true;
+      PrintJson(j);
+    } else {
+      std::printf("closed\n");
+    }
     return CloseSession(options, &client, kExitOk);
   }
   auto reply = client.Call(args.command, payload);
   if (!reply) {
     int code = client.error_kind() == ClientError::kUsage ? kExitUsage : kExitConnection;
-    std::fprintf(stderr, "error: %s\n", client.error().c_str());
+    PrintError(client.error());
     return CloseSession(options, &client, code);
   }
   const std::string hex = ToHex(reply->payload);
-  if (options.json) {
-    std::printf(
-        "{\"command\": %u, \"length\": %u, \"status\": %d, \"payload_size\": %zu, "
-        "\"payload\": \"%s\"}\n",
-        reply->command, reply->length, reply->status, reply->payload.size(), hex.c_str());
+  if (JsonOutput()) {
+    JsonObject j = StatusJson(args.command, reply->status);
+    j["command"] = reply->command;
+    j["length"] = reply->length;
+    j["payload_size"] = reply->payload.size();
+    j["payload"] = hex;
+    PrintJson(j);
   } else {
     std::printf("command 0x%04x\nlength %u\nstatus %d\npayload %zu %s\n", reply->command,
                 reply->length, reply->status, reply->payload.size(), hex.c_str());

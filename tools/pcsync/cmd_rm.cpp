@@ -11,10 +11,13 @@ void AddRmCommand(CLI::App& app, CommonOptions& options) {
   auto file = std::make_shared<ContentRef>();
   rm->add_option("NAME", file->name, "file name in its category folder")->required();
   AddContentOptions(rm, file.get());
-  rm->footer("Status -12: no folder for this category, storage and extension; -2: not deleted.");
+  rm->footer(
+      "Status -12: no folder for this category, storage and extension; -2: no such file, or "
+      "not deleted.");
   rm->callback([&options, file] {
-    RunSingleRequest(options, kDeleteCommand, DescriptorPayloadOrExit(*file),
-                     [&options](const Reply& reply) { return ReportStatus(options, reply); });
+    RunSingleRequest(
+        options, kDeleteCommand, DescriptorPayloadOrExit(*file),
+        [file](const Reply& reply) { return ReportStatus(reply, DescribeContent(*file)); });
   });
 }
 

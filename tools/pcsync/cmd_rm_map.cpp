@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "tools/pcsync/file_commands.h"
+#include "tools/pcsync/output.h"
 
 namespace pcsync {
 namespace {
@@ -26,11 +27,11 @@ void AddRmMapCommand(CLI::App& app, CommonOptions& options) {
   rm_map->callback([&options, o] {
     const auto payload = MapDataDeletePayload(HandsetTextOrExit(o->path, "path"), o->mime_type);
     if (!payload) {
-      std::fprintf(stderr, "error: the path (259 bytes) or the MIME type (63) is too long\n");
+      PrintError("the path (259 bytes) or the MIME type (63) is too long");
       throw CLI::RuntimeError(kExitUsage);
     }
     RunSingleRequest(options, kDeleteMapDataCommand, *payload,
-                     [&options](const Reply& reply) { return ReportStatus(options, reply); });
+                     [o](const Reply& reply) { return ReportStatus(reply, o->path); });
   });
 }
 

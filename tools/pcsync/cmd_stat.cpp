@@ -1,9 +1,9 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <memory>
-#include <nlohmann/json.hpp>
 
 #include "tools/pcsync/file_commands.h"
+#include "tools/pcsync/output.h"
 #include "tools/pcsync/sync_names.h"
 
 namespace pcsync {
@@ -14,24 +14,25 @@ void AddStatCommand(CLI::App& app, CommonOptions& options) {
   auto file = std::make_shared<ContentRef>();
   stat->add_option("NAME", file->name, "file name in its category folder")->required();
   AddContentOptions(stat, file.get());
-  stat->footer("Status -2: no folder for the category, or the file does not open.");
+  stat->footer("Status -2: no such file, or no folder for the category.");
   stat->callback([&options, file] {
     RunSingleRequest(options, kFileInfoCommand, DescriptorPayloadOrExit(*file),
-                     [&options](const Reply& reply) -> int {
-                       if (!reply.ok()) return ReportStatus(options, reply);
+                     [file](const Reply& reply) -> int {
+                       const std::string subject = DescribeContent(*file);
+                       if (!reply.ok()) return ReportStatus(reply, subject);
                        const auto info = ReadFileInfo(reply.payload);
                        if (!info) {
-                         std::fprintf(stderr, "error: malformed information record\n");
+                         PrintError("malformed information record");
                          return kExitConnection;
                        }
                        const std::string name = HandsetNameForDisplay(info->name);
-                       if (options.json) {
-                         std::printf("%s\n", nlohmann::json{{"ok", true},
-                                                            {"name", name},
-                                                            {"bytes", info->size},
-                                                            {"storage", info->storage_index}}
-                                                 .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
-                                                 .c_str());
+                       if (JsonOutput()) {
+                         JsonObject j = StatusJson(reply.command, reply.status);
+                         j["subject"] = subject;
+                         j["name"] = name;
+                         j["bytes"] = info->size;
+                         j["storage"] = info->storage_index;
+                         PrintJson(j);
                        } else {
                          std::printf("%s\t%d bytes\tstorage %u\n", name.c_str(), info->size,
                                      static_cast<unsigned>(info->storage_index));

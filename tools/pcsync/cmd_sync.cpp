@@ -1,10 +1,10 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <string>
 
 #include "tools/pcsync/interrupt_guard.h"
+#include "tools/pcsync/output.h"
 #include "tools/pcsync/sync_command.h"
 #include "tools/pcsync/sync_keepalive.h"
 #include "tools/pcsync/sync_report.h"
@@ -21,23 +21,12 @@ struct SyncArguments {
   bool dry_run = false;
 };
 
-void PrintLocalError(const CommonOptions& options, const std::string& message) {
-  if (options.json) {
-    nlohmann::ordered_json j;
-    j["error"] = message;
-    std::printf("%s\n",
-                j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace).c_str());
-  } else {
-    std::fprintf(stderr, "error: %s\n", message.c_str());
-  }
-}
-
 int RunSyncCommand(const CommonOptions& options, const SyncArguments& arguments) {
   // The folder is read before the session opens: the agent would not wait for a slow disk.
   LocalMusic local;
   std::string error;
   if (!ScanMusicFolder(arguments.folder, &local, &error)) {
-    PrintLocalError(options, error);
+    PrintError(error);
     return kExitUsage;
   }
   InterruptGuard guard;
@@ -49,24 +38,29 @@ int RunSyncCommand(const CommonOptions& options, const SyncArguments& arguments)
   sync_options.storage = arguments.storage;
   sync_options.delete_missing = arguments.delete_missing;
   sync_options.dry_run = arguments.dry_run;
-  sync_options.show_progress = !options.json;
+  sync_options.show_progress = !JsonOutput();
   SyncReport report;
   report.folder = arguments.folder;
-  auto print_plan = [&options](const SyncReport& planned) {
-    if (options.json) return;
-    PrintPlanText(planned, stdout);
+  bool planned = false;
+  auto print_plan = [&planned](const SyncReport& plan) {
+    planned = true;
+    if (JsonOutput()) return;
+    PrintPlanText(plan, stdout);
     std::fflush(stdout);
   };
   int code = RunSync(keeper, std::move(local), sync_options, &report, print_plan);
   code = CloseSession(options, &client, code);
 
-  if (options.json) {
-    std::fputs(ReportJson(report).c_str(), stdout);
+  if (JsonOutput()) {
+    PrintJson(ReportJson(report));
+  } else if (!planned) {
+    // Stopped before there was a plan: the reason is all there is to tell.
+    for (const FileError& failure : report.errors)
+      std::fprintf(stderr, "%s\n", ErrorLine(failure).c_str());
+    if (!report.connection_error.empty()) PrintError(report.connection_error);
   } else {
     PrintOutcomeText(report, stdout);
-    if (!report.connection_error.empty()) {
-      std::fprintf(stderr, "error: %s\n", report.connection_error.c_str());
-    }
+    if (!report.connection_error.empty()) PrintError(report.connection_error);
   }
   return code;
 }
@@ -78,9 +72,7 @@ void AddSyncCommand(CLI::App& app, CommonOptions& options) {
   CLI::App* sync = app.add_subcommand(
       "sync", "Make the handset hold a local music folder (see `pcsync help sync`)");
   sync->add_option("LOCAL-DIR", arguments->folder, "the local music folder")->required();
-  sync->add_option("--storage", arguments->storage, "0 internal storage, 1 storage card")
-      ->check(CLI::Range(0, 1))
-      ->capture_default_str();
+  AddStorageOption(sync, &arguments->storage);
   sync->add_flag("--delete", arguments->delete_missing,
                  "delete on the handset the music that the folder no longer has");
   sync->add_flag("--dry-run", arguments->dry_run, "print the plan and change nothing");

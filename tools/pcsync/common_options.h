@@ -11,7 +11,8 @@
 
 namespace CLI {
 class App;
-}
+class Option;
+}  // namespace CLI
 
 namespace pcsync {
 
@@ -27,8 +28,18 @@ struct CommonOptions {
   uint16_t port = kDefaultPort;
   std::string handset;  // --handset DIR: start DeviceAgent there and connect to it
   bool json = false;
-  std::string self;  // argv[0]
+  bool verbose = false;  // the agent started for --handset prints its debug lines
+  std::string self;      // argv[0]
 };
+
+// The global options on `app` (--host, --port, --handset, --json, --verbose); they are taken
+// before or after the subcommand alike. Call before adding the subcommands.
+void AddCommonOptions(CLI::App& app, CommonOptions& options);
+
+// Adds `name` (--storage) taking 0 (internal storage) or 1 (storage card), refusing any other
+// value with a message that says so.
+CLI::Option* AddStorageOption(CLI::App* command, int* storage,
+                              const std::string& name = "--storage");
 
 // What a session is for. A session that touches content asks the handset who it is (0x201)
 // before anything else, as the music manager does: until then the handset does not know its

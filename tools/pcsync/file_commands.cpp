@@ -3,22 +3,29 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 
+#include "tools/pcsync/output.h"
+#include "tools/pcsync/status_meaning.h"
+
 namespace pcsync {
+namespace {
+
+void PrintRefusal(const Reply& reply, const std::string& subject) {
+  std::fprintf(stderr, "%s: %s (status %d)\n", subject.c_str(),
+               StatusMeaning(reply.command, reply.status).c_str(), reply.status);
+}
+
+}  // namespace
 
 void AddContentOptions(CLI::App* command, ContentRef* file, const std::string& prefix) {
   command->add_option("--" + prefix + "category", file->category, "content category")
       ->capture_default_str();
-  command
-      ->add_option("--" + prefix + "storage", file->storage_index,
-                   "0 internal storage, 1 storage card")
-      ->capture_default_str()
-      ->check(CLI::Range(0, 65535));
+  AddStorageOption(command, &file->storage_index, "--" + prefix + "storage");
 }
 
 std::string HandsetTextOrExit(const std::string& utf8, const char* what) {
   std::string text;
   if (!ToHandsetText(utf8, &text)) {
-    std::fprintf(stderr, "error: the %s cannot be written in the handset's code page\n", what);
+    PrintError(std::string("the ") + what + " cannot be written in the handset's code page");
     throw CLI::RuntimeError(kExitUsage);
   }
   return text;
@@ -29,10 +36,15 @@ std::vector<uint8_t> DescriptorPayloadOrExit(const ContentRef& file) {
   handset_file.name = HandsetTextOrExit(file.name, "name");
   auto payload = DescriptorPayload(handset_file);
   if (!payload) {
-    std::fprintf(stderr, "error: the category or the name is too long\n");
+    PrintError("the category or the name is too long");
     throw CLI::RuntimeError(kExitUsage);
   }
   return *payload;
+}
+
+std::string DescribeContent(const ContentRef& file) {
+  return file.name + " on storage " + std::to_string(file.storage_index) + " (" + file.category +
+         ")";
 }
 
 void RunSingleRequest(const CommonOptions& options, uint16_t command,
@@ -40,35 +52,47 @@ void RunSingleRequest(const CommonOptions& options, uint16_t command,
                       const std::function<int(const Reply&)>& report) {
   SyncClient client;
   if (int code = OpenSession(options, &client); code != kExitOk) throw CLI::RuntimeError(code);
-  const std::optional<Reply> reply = client.Call(command, payload);
+  std::optional<Reply> reply = client.Call(command, payload);
+  if (reply) reply->command = command;
   const int code = reply ? report(*reply) : ReportClientError(client);
   if (int closed = CloseSession(options, &client, code); closed != kExitOk) {
     throw CLI::RuntimeError(closed);
   }
 }
 
-int ReportStatus(const CommonOptions& options, const Reply& reply) {
-  if (options.json) {
-    std::printf("{\"ok\": %s, \"status\": %d}\n", reply.ok() ? "true" : "false", reply.status);
+int ReportStatus(const Reply& reply, const std::string& subject) {
+  if (JsonOutput()) {
+    JsonObject j = StatusJson(reply.command, reply.status);
+    j["subject"] = subject;
+    PrintJson(j);
   } else if (reply.ok()) {
     std::printf("ok\n");
   } else {
-    std::fprintf(stderr, "failed: status %d\n", reply.status);
+    PrintRefusal(reply, subject);
   }
   return reply.ok() ? kExitOk : kExitFailureStatus;
 }
 
-int ReportSize(const CommonOptions& options, const Reply& reply, const char* what) {
-  const auto bytes = ReadSizeAnswer(reply.payload);
-  if (options.json) {
-    std::printf("{\"ok\": %s, \"status\": %d, \"bytes\": %d}\n", reply.ok() ? "true" : "false",
-                reply.status, bytes.value_or(0));
-  } else if (reply.ok() && bytes) {
+int ReportSize(const Reply& reply, const std::string& subject) {
+  const std::optional<int32_t> bytes = ReadSizeAnswer(reply.payload);
+  // The size query answers -20 for an empty file as for a missing one; the size tells them
+  // apart (0 for the empty file, -8 for the missing one).
+  const bool empty_file =
+      reply.command == kFileSizeCommand && reply.status == -20 && bytes && *bytes == 0;
+  const bool ok = (reply.ok() && bytes) || empty_file;
+  if (JsonOutput()) {
+    JsonObject j = StatusJson(reply.command, reply.status);
+    j["ok"] = ok;
+    if (empty_file) j["meaning"] = "the file is empty";
+    j["subject"] = subject;
+    if (ok) j["bytes"] = *bytes;
+    PrintJson(j);
+  } else if (ok) {
     std::printf("%d\n", *bytes);
   } else {
-    std::fprintf(stderr, "failed: status %d (%s %d)\n", reply.status, what, bytes.value_or(0));
+    PrintRefusal(reply, subject);
   }
-  return reply.ok() ? kExitOk : kExitFailureStatus;
+  return ok ? kExitOk : kExitFailureStatus;
 }
 
 }  // namespace pcsync

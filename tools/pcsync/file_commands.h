@@ -37,18 +37,22 @@ std::string HandsetTextOrExit(const std::string& utf8, const char* what);
 // why and throws CLI::RuntimeError(kExitUsage).
 std::vector<uint8_t> DescriptorPayloadOrExit(const ContentRef& file);
 
+// How a content file is named in messages: "song.dcf on storage 1 (MULTIMEDIA/MOD)".
+std::string DescribeContent(const ContentRef& file);
+
 // Opens a session, sends one request, lets `report` print the answer and choose the exit code,
 // then says goodbye. Throws CLI::RuntimeError with any exit code but kExitOk.
 void RunSingleRequest(const CommonOptions& options, uint16_t command,
                       const std::vector<uint8_t>& payload,
                       const std::function<int(const Reply&)>& report);
 
-// The usual report of a status-only answer: "ok", or "failed: status N" on standard error
-// (JSON with --json); kExitOk or kExitFailureStatus.
-int ReportStatus(const CommonOptions& options, const Reply& reply);
+// The report of a status-only answer about `subject` (a file, a path): "ok", or
+// "SUBJECT: what the status means (status N)" on standard error; JSON with --json.
+// kExitOk or kExitFailureStatus.
+int ReportStatus(const Reply& reply, const std::string& subject);
 
-// The report of a size answer (0x1201, 0x1202): the number of bytes, or "failed: status N (what
-// N)" on standard error; JSON with --json.
-int ReportSize(const CommonOptions& options, const Reply& reply, const char* what);
+// The report of a size answer (0x1201, 0x1202) about `subject`: the number of bytes, or
+// "SUBJECT: what the status means (status N)" on standard error; JSON with --json.
+int ReportSize(const Reply& reply, const std::string& subject);
 
 }  // namespace pcsync

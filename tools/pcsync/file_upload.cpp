@@ -7,6 +7,7 @@
 
 #include "tools/pcsync/interrupt_guard.h"
 #include "tools/pcsync/progress.h"
+#include "tools/pcsync/status_meaning.h"
 
 namespace pcsync {
 namespace {
@@ -39,7 +40,7 @@ bool Exchange(SyncClient& client, uint16_t command, std::span<const uint8_t> pay
     outcome->result = UploadResult::kRefused;
     outcome->status = reply->status;
     outcome->command = command;
-    outcome->message = UploadStatusMeaning(reply->status);
+    outcome->message = StatusMeaning(command, reply->status);
     return false;
   }
   return true;

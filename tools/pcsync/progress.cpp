@@ -57,40 +57,94 @@ std::string FormatDuration(std::chrono::seconds duration) {
   return text;
 }
 
+size_t DisplayWidth(std::string_view text) {
+  size_t columns = 0;
+  for (size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    uint32_t code = lead < 0x80 ? lead : lead & (0xFF >> (length + 1));
+    for (size_t k = 1; k < length && i + k < text.size(); ++k) {
+      code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    }
+    const bool wide = (code >= 0x1100 && code <= 0x115F) || (code >= 0x2E80 && code <= 0xA4CF) ||
+                      (code >= 0xAC00 && code <= 0xD7A3) || (code >= 0xF900 && code <= 0xFAFF) ||
+                      (code >= 0xFE30 && code <= 0xFE4F) || (code >= 0xFF00 && code <= 0xFF60) ||
+                      (code >= 0xFFE0 && code <= 0xFFE6) || (code >= 0x20000 && code <= 0x3FFFD);
+    columns += wide ? 2 : 1;
+    i += length;
+  }
+  return columns;
+}
+
+namespace {
+
+// The longest start of `text` that takes at most `columns`, cut between characters.
+std::string FitColumns(const std::string& text, size_t columns) {
+  size_t end = 0;
+  while (end < text.size()) {
+    size_t next = end + 1;
+    while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80) ++next;
+    if (DisplayWidth(std::string_view(text).substr(0, next)) > columns) break;
+    end = next;
+  }
+  return text.substr(0, end);
+}
+
+}  // namespace
+
 std::string ProgressLine(const std::string& label, uint64_t done, uint64_t total,
-                         std::chrono::duration<double> elapsed, size_t width) {
-  double rate = BytesPerSecond(done, elapsed);
+                         std::chrono::duration<double> elapsed, size_t width, uint64_t resumed_at) {
+  const uint64_t sent = done > resumed_at ? done - resumed_at : 0;
+  double rate = BytesPerSecond(sent, elapsed);
   std::string left = "--:--";
   if (rate > 0 && total >= done) {
     left = FormatDuration(std::chrono::seconds(
         static_cast<long long>(std::ceil(static_cast<double>(total - done) / rate))));
   }
-  std::string figures = " " + FormatBytes(done) + " / " + FormatBytes(total) + "  " +
-                        FormatBytes(static_cast<uint64_t>(rate)) + "/s  " + left + " left";
-  // The label gives way first, then the bar; the figures always show. The bar's width depends
-  // on the terminal only, so that it stays put while the figures change.
+  const std::string bytes = " " + FormatBytes(done) + " / " + FormatBytes(total);
+  const std::string with_rate = bytes + "  " + FormatBytes(static_cast<uint64_t>(rate)) + "/s";
+  // The figures give way from the right when even they do not fit.
+  std::string figures = with_rate + "  " + left + " left";
+  for (const std::string* shorter : {&with_rate, &bytes}) {
+    if (figures.size() <= width) break;
+    figures = *shorter;
+  }
+  if (figures.size() > width) figures.clear();
+  // The bar's width depends on the terminal only, so that it stays put while the figures
+  // change; on a narrow terminal it takes what the figures leave, or goes.
   size_t room = width > kFiguresRoom ? width - kFiguresRoom : 0;
   size_t bar_width = std::max(kMinBarWidth, std::min(kMaxBarWidth, room / 2));
+  const size_t left_room = width - figures.size();
+  if (left_room < bar_width + 2) bar_width = left_room >= 2 + 3 ? left_room - 2 : 0;
+  std::string bar;
+  if (bar_width > 0) {
+    size_t filled = total == 0 ? bar_width
+                               : static_cast<size_t>(static_cast<double>(bar_width) *
+                                                     static_cast<double>(std::min(done, total)) /
+                                                     static_cast<double>(total));
+    bar = "[" + std::string(filled, '#') + std::string(bar_width - filled, '-') + "]";
+  }
+  const size_t name_room = left_room > bar.size() + 1 ? left_room - bar.size() - 1 : 0;
   std::string name = label;
-  size_t left_room = width > figures.size() ? width - figures.size() : 0;
-  size_t name_room = left_room > bar_width + 3 ? left_room - bar_width - 3 : 0;
-  if (name.size() > name_room) name = name_room > 3 ? name.substr(0, name_room - 3) + "..." : "";
-  size_t filled = total == 0 ? bar_width
-                             : static_cast<size_t>(static_cast<double>(bar_width) *
-                                                   static_cast<double>(std::min(done, total)) /
-                                                   static_cast<double>(total));
-  std::string bar = "[" + std::string(filled, '#') + std::string(bar_width - filled, '-') + "]";
+  if (DisplayWidth(name) > name_room) {
+    name = name_room > 3 ? FitColumns(name, name_room - 3) + "..." : "";
+  }
   return (name.empty() ? "" : name + " ") + bar + figures;
 }
 
 std::string SummaryLine(const std::string& label, uint64_t done, uint64_t total,
-                        std::chrono::duration<double> elapsed, const std::string& outcome) {
+                        std::chrono::duration<double> elapsed, const std::string& outcome,
+                        uint64_t resumed_at) {
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.1f s", elapsed.count());
-  std::string line = label + ": " + outcome + ", " + FormatBytes(done);
-  if (done != total) line += " of " + FormatBytes(total);
+  const uint64_t sent = done > resumed_at ? done - resumed_at : 0;
+  const uint64_t wanted = total > resumed_at ? total - resumed_at : 0;
+  std::string line = label + ": " + outcome + ", ";
+  if (resumed_at > 0) line += "resumed at " + FormatBytes(resumed_at) + ", sent ";
+  line += FormatBytes(sent);
+  if (sent != wanted) line += " of " + FormatBytes(wanted);
   return line + " in " + seconds + " (" +
-         FormatBytes(static_cast<uint64_t>(BytesPerSecond(done, elapsed))) + "/s)";
+         FormatBytes(static_cast<uint64_t>(BytesPerSecond(sent, elapsed))) + "/s)";
 }
 
 Progress::Progress(std::string label, uint64_t total, FILE* out)
@@ -105,6 +159,12 @@ Progress::~Progress() {
   if (!finished_) Finish("stopped");
 }
 
+void Progress::ResumeAt(uint64_t offset) {
+  done_ = offset;
+  resumed_at_ = offset;
+  if (terminal_) Draw();
+}
+
 void Progress::Advance(uint64_t bytes) {
   done_ += bytes;
   if (terminal_ && Clock::now() - last_draw_ >= kRedrawInterval) Draw();
@@ -112,8 +172,8 @@ void Progress::Advance(uint64_t bytes) {
 
 void Progress::Draw() {
   last_draw_ = Clock::now();
-  std::string line =
-      ProgressLine(label_, done_, total_, last_draw_ - start_, TerminalWidth(out_) - 1);
+  std::string line = ProgressLine(label_, done_, total_, last_draw_ - start_,
+                                  TerminalWidth(out_) - 1, resumed_at_);
   // Clear to the end of the line: a shorter line must not leave the end of a longer one.
   std::fprintf(out_, "\r%s\x1b[K", line.c_str());
   std::fflush(out_);
@@ -123,8 +183,9 @@ void Progress::Finish(const std::string& outcome) {
   if (finished_) return;
   finished_ = true;
   if (terminal_) std::fputs("\r\x1b[K", out_);
-  std::fprintf(out_, "%s\n",
-               SummaryLine(label_, done_, total_, Clock::now() - start_, outcome).c_str());
+  std::fprintf(
+      out_, "%s\n",
+      SummaryLine(label_, done_, total_, Clock::now() - start_, outcome, resumed_at_).c_str());
   std::fflush(out_);
 }
 

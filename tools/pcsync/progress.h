@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace pcsync {
 
@@ -15,13 +16,20 @@ namespace pcsync {
 std::string FormatBytes(uint64_t bytes);
 // "0:07", "12:34", "1:02:03".
 std::string FormatDuration(std::chrono::seconds duration);
+// Columns that UTF-8 `text` takes on a terminal (wide East Asian characters take two).
+size_t DisplayWidth(std::string_view text);
 // The terminal line (without the leading carriage return) for `done` of `total` bytes after
-// `elapsed`, `width` columns wide at most.
+// `elapsed`, `width` columns wide at most: the label gives way first, then the bar, then the
+// figures from the right. `resumed_at` bytes were there before the transfer began; the rate
+// and the time left count only what was sent.
 std::string ProgressLine(const std::string& label, uint64_t done, uint64_t total,
-                         std::chrono::duration<double> elapsed, size_t width);
-// The summary line of a transfer, without its line feed.
+                         std::chrono::duration<double> elapsed, size_t width,
+                         uint64_t resumed_at = 0);
+// The summary line of a transfer, without its line feed: what was sent, in what time, at what
+// rate; for a resumed transfer also where it resumed.
 std::string SummaryLine(const std::string& label, uint64_t done, uint64_t total,
-                        std::chrono::duration<double> elapsed, const std::string& outcome);
+                        std::chrono::duration<double> elapsed, const std::string& outcome,
+                        uint64_t resumed_at = 0);
 
 class Progress {
  public:
@@ -33,12 +41,15 @@ class Progress {
   Progress& operator=(const Progress&) = delete;
   ~Progress();  // finishes with "stopped" when Finish was not called
 
+  // The transfer continues one whose first `offset` bytes are there already.
+  void ResumeAt(uint64_t offset);
   // `bytes` more are done.
   void Advance(uint64_t bytes);
   // Ends the display with its summary line: `outcome` is "done", "interrupted", an error...
   void Finish(const std::string& outcome);
 
   uint64_t done() const { return done_; }
+  uint64_t resumed_at() const { return resumed_at_; }
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -47,6 +58,7 @@ class Progress {
   std::string label_;
   uint64_t total_;
   uint64_t done_ = 0;
+  uint64_t resumed_at_ = 0;
   FILE* out_;
   bool terminal_;
   bool finished_ = false;

@@ -123,29 +123,4 @@ std::optional<int16_t> SendPiece(SessionKeeper& keeper, std::span<const uint8_t>
   return StatusOf(keeper.Call(kUploadPieceCommand, piece));
 }
 
-std::string StatusMeaning(uint16_t command, int16_t status) {
-  switch (command) {
-    case kBeginContentUploadCommand:
-    case kBeginFolderUploadCommand:
-    case kUploadPieceCommand:
-      if (status == -25) return "lyric files cannot be begun with 0x1011";
-      return UploadStatusMeaning(status);
-    case kDeleteCommand:
-      if (status == -12) return "the handset has no folder for this kind of file on that storage";
-      if (status == -2) return "the file is not on the handset or cannot be deleted";
-      break;
-    case kFileInfoCommand:
-      if (status == -2) return "the file is not on the handset";
-      break;
-    case kPlaylistQueryCommand:
-      if (status == -2) return "the handset has no memory for the playlist";
-      break;
-    default:
-      break;
-  }
-  if (status == 0) return "the handset does not know the command";
-  if (status == -13) return "the frame's checksum was wrong";
-  return status == -2 ? "the command failed" : "status " + std::to_string(status);
-}
-
 }  // namespace pcsync

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tools/pcsync/content_requests.h"
+#include "tools/pcsync/status_meaning.h"
 #include "tools/pcsync/sync_keepalive.h"
 #include "tools/pcsync/sync_scan.h"
 #include "tools/pcsync/upload_requests.h"
@@ -61,8 +62,5 @@ std::optional<int16_t> BeginUpload(SessionKeeper& keeper, int storage, ContentKi
 
 // 0x1012 with one piece of at most 40950 bytes.
 std::optional<int16_t> SendPiece(SessionKeeper& keeper, std::span<const uint8_t> piece);
-
-// What the handset's status means for `command`, for a person ("not enough free space").
-std::string StatusMeaning(uint16_t command, int16_t status);
 
 }  // namespace pcsync

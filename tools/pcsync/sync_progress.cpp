@@ -29,8 +29,8 @@ SyncProgress::~SyncProgress() {
 }
 
 std::string SyncProgress::Label() const {
-  int shown = files_done_ < files_ && !current_.empty() ? files_done_ + 1 : files_done_;
-  std::string label = std::to_string(shown) + "/" + std::to_string(files_) + " files";
+  // The count is of finished files; the one being sent follows it by name.
+  std::string label = std::to_string(files_done_) + "/" + std::to_string(files_) + " files";
   if (!current_.empty()) label += " " + current_;
   return label;
 }

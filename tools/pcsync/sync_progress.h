@@ -1,4 +1,4 @@
-// The one progress display of a folder sync: files done of the total and the file being sent,
+// The one progress display of a folder sync: files finished of the total and the file being sent,
 // over the bytes of the whole sync with its rate and time left (the line of progress.h). Drawn in
 // place on a terminal at most ten times a second; elsewhere only the closing summary line is
 // written. Use from one thread.
@@ -30,7 +30,7 @@ class SyncProgress {
   // Ends the display with the summary line ("done", "interrupted", ...).
   void Finish(const std::string& outcome);
 
-  // The label of the display: "2/5 song.dcf".
+  // The label of the display: "2/5 files song.dcf" while the third file, song.dcf, is sent.
   std::string Label() const;
 
  private:

@@ -110,8 +110,9 @@ void PrintOutcomeText(const SyncReport& report, FILE* out) {
   }
 }
 
-std::string ReportJson(const SyncReport& report) {
+Json ReportJson(const SyncReport& report) {
   Json j;
+  j["ok"] = report.errors.empty() && !report.interrupted && report.connection_error.empty();
   j["folder"] = report.folder;
   j["storage"] = report.storage;
   j["free_bytes"] = report.room.free_bytes;
@@ -166,7 +167,7 @@ std::string ReportJson(const SyncReport& report) {
       j["playlist"].push_back(std::move(line));
     }
   }
-  return j.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+  return j;
 }
 
 }  // namespace pcsync

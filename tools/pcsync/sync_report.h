@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -53,7 +54,7 @@ void PrintOutcomeText(const SyncReport& report, FILE* out);
 // One error line: "error: FILE: handset status -14 on 0x1011 (not enough free space ...)".
 std::string ErrorLine(const FileError& error);
 
-// The whole report as one JSON object with a trailing line feed.
-std::string ReportJson(const SyncReport& report);
+// The whole report as one JSON object; "ok" says whether everything in the plan was done.
+nlohmann::ordered_json ReportJson(const SyncReport& report);
 
 }  // namespace pcsync

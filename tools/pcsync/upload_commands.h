@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "tools/pcsync/common_options.h"
+#include "tools/pcsync/file_upload.h"
+#include "tools/pcsync/output.h"
 #include "tools/pcsync/upload_requests.h"
 
 namespace CLI {
@@ -34,5 +36,13 @@ struct UploadPlan {
 // exit code: kExitOk, kExitFailureStatus when the handset refused any file, kExitUsage for a
 // local file that cannot be read or named, kExitConnection, kExitInterrupted.
 int RunUploads(const CommonOptions& options, const UploadPlan& plan);
+
+// One file's entry in the JSON of `put` and `put-app`: file, ok, the handset's status and its
+// meaning (or the local error), bytes sent, and where a resumed upload began.
+JsonObject UploadJson(const std::string& file, const UploadOutcome& outcome,
+                      uint64_t resumed_at = 0);
+
+// `code` worsened by what happened to one file.
+int UploadExitCode(int code, const UploadOutcome& outcome);
 
 }  // namespace pcsync

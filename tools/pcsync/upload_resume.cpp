@@ -5,6 +5,7 @@
 
 #include "tools/pcsync/file_upload.h"
 #include "tools/pcsync/interrupt_guard.h"
+#include "tools/pcsync/output.h"
 #include "tools/pcsync/progress.h"
 
 namespace pcsync {
@@ -23,44 +24,62 @@ int RunResumedUploads(const CommonOptions& options, const UploadPlan& plan) {
   SyncClient client;
   if (int code = OpenSession(options, &client); code != kExitOk) return code;
   int code = kExitOk;
+  JsonObject results = JsonObject::array();
   for (const std::string& file : plan.files) {
     const std::string local_name = std::filesystem::path(file).filename().string();
     UploadBegin begin = plan.begin;
     if (begin.category.empty()) begin.category = DefaultCategoryFor(local_name);
     std::error_code ec;
     const uint64_t size = std::filesystem::file_size(file, ec);
+    UploadOutcome outcome;
     if (ec || !ToHandsetText(local_name, &begin.name)) {
-      std::fprintf(stderr, "error: %s: cannot be read or named on the handset\n", file.c_str());
-      code = code == kExitOk ? kExitUsage : code;
+      outcome.result = UploadResult::kUsage;
+      outcome.message = "cannot be read or named on the handset";
+      PrintError(file + ": " + outcome.message);
+      results.push_back(UploadJson(file, outcome));
+      code = UploadExitCode(code, outcome);
       continue;
     }
     const auto there = BytesOnHandset(client, {begin.storage_index, begin.category, begin.name});
-    if (!there) return CloseSession(options, &client, ReportClientError(client));
+    if (!there) {
+      code = ReportClientError(client);
+      break;
+    }
     if (*there >= size) {
-      std::printf("%s: already on the handset (%llu bytes)\n", local_name.c_str(),
-                  static_cast<unsigned long long>(*there));
+      std::printf("%s: already on the handset (%s)\n", local_name.c_str(),
+                  FormatBytes(*there).c_str());
+      outcome.message = "already on the handset";
+      JsonObject entry = UploadJson(file, outcome, *there);
+      entry["meaning"] = outcome.message;
+      results.push_back(std::move(entry));
       continue;
     }
     begin.resume = *there > 0;
     Progress progress(local_name, size);
-    progress.Advance(*there);
-    const UploadOutcome outcome = UploadFile(client, file, begin, false, *there, &progress);
+    if (*there > 0) progress.ResumeAt(*there);
+    outcome = UploadFile(client, file, begin, false, *there, &progress);
     progress.Finish(outcome.result == UploadResult::kDone ? "done" : outcome.message);
-    if (outcome.result == UploadResult::kInterrupted)
-      return CloseSession(options, &client, kExitInterrupted);
-    if (outcome.result == UploadResult::kConnection) {
-      return CloseSession(options, &client, ReportClientError(client));
-    }
+    results.push_back(UploadJson(file, outcome, *there));
     if (outcome.result == UploadResult::kRefused) {
       std::fprintf(stderr, "%s: refused: %s (status %d)\n", local_name.c_str(),
                    outcome.message.c_str(), outcome.status);
-      code = kExitFailureStatus;
-    } else if (outcome.result != UploadResult::kDone) {
-      std::fprintf(stderr, "error: %s: %s\n", file.c_str(), outcome.message.c_str());
-      code = kExitUsage;
+    } else if (outcome.result == UploadResult::kConnection) {
+      ReportClientError(client);
+    } else if (outcome.result != UploadResult::kDone &&
+               outcome.result != UploadResult::kInterrupted) {
+      PrintError(file + ": " + outcome.message);
     }
+    code = UploadExitCode(code, outcome);
+    if (code == kExitInterrupted || code == kExitConnection) break;
   }
-  return CloseSession(options, &client, code);
+  code = CloseSession(options, &client, code);
+  if (JsonOutput()) {
+    JsonObject document;
+    document["ok"] = code == kExitOk;
+    document["files"] = std::move(results);
+    PrintJson(document);
+  }
+  return code;
 }
 
 }  // namespace pcsync

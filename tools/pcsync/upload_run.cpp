@@ -1,11 +1,12 @@
 #include <cstdio>
 #include <filesystem>
-#include <nlohmann/json.hpp>
 
 #include "tools/pcsync/content_requests.h"
 #include "tools/pcsync/file_upload.h"
 #include "tools/pcsync/interrupt_guard.h"
+#include "tools/pcsync/output.h"
 #include "tools/pcsync/progress.h"
+#include "tools/pcsync/status_meaning.h"
 #include "tools/pcsync/upload_commands.h"
 
 namespace pcsync {
@@ -37,12 +38,48 @@ std::string Describe(const UploadOutcome& outcome) {
 
 }  // namespace
 
+JsonObject UploadJson(const std::string& file, const UploadOutcome& outcome, uint64_t resumed_at) {
+  JsonObject j;
+  j["file"] = file;
+  j["ok"] = outcome.result == UploadResult::kDone;
+  if (outcome.result == UploadResult::kRefused) {
+    j["command"] = outcome.command;
+    j["status"] = outcome.status;
+    j["meaning"] = StatusMeaning(outcome.command, outcome.status);
+  } else if (outcome.result == UploadResult::kDone) {
+    j["status"] = kStatusSuccess;
+    j["meaning"] = "done";
+  } else {
+    j["error"] = outcome.message;
+  }
+  j["bytes"] = outcome.sent;
+  if (resumed_at > 0) j["resumed_at"] = resumed_at;
+  return j;
+}
+
+int UploadExitCode(int code, const UploadOutcome& outcome) {
+  switch (outcome.result) {
+    case UploadResult::kDone:
+      return code;
+    case UploadResult::kRefused:
+      return Worse(code, kExitFailureStatus);
+    case UploadResult::kLocalFile:
+    case UploadResult::kUsage:
+      return Worse(code, kExitUsage);
+    case UploadResult::kInterrupted:
+      return kExitInterrupted;
+    case UploadResult::kConnection:
+      return kExitConnection;
+  }
+  return code;
+}
+
 int RunUploads(const CommonOptions& options, const UploadPlan& plan) {
   InterruptGuard guard;
   SyncClient client;
   if (int code = OpenSession(options, &client); code != kExitOk) return code;
   int code = kExitOk;
-  nlohmann::json results = nlohmann::json::array();
+  JsonObject results = JsonObject::array();
   bool first = true;
   for (const std::string& file : plan.files) {
     std::string local_name = std::filesystem::path(file).filename().string();
@@ -61,35 +98,22 @@ int RunUploads(const CommonOptions& options, const UploadPlan& plan) {
       outcome = UploadFile(client, file, begin, plan.folder_form, 0, &progress);
       progress.Finish(Describe(outcome));
     }
-    results.push_back({{"file", file},
-                       {"ok", outcome.result == UploadResult::kDone},
-                       {"status", outcome.result == UploadResult::kRefused ? outcome.status : -1},
-                       {"bytes", outcome.sent},
-                       {"message", Describe(outcome)}});
+    results.push_back(UploadJson(file, outcome));
     if (outcome.result == UploadResult::kUsage || outcome.result == UploadResult::kLocalFile) {
-      std::fprintf(stderr, "error: %s: %s\n", file.c_str(), outcome.message.c_str());
+      PrintError(file + ": " + outcome.message);
     }
-    switch (outcome.result) {
-      case UploadResult::kDone:
-        break;
-      case UploadResult::kRefused:
-        code = Worse(code, kExitFailureStatus);
-        break;
-      case UploadResult::kLocalFile:
-      case UploadResult::kUsage:
-        code = Worse(code, kExitUsage);
-        break;
-      case UploadResult::kInterrupted:
-        code = kExitInterrupted;
-        break;
-      case UploadResult::kConnection:
-        code = ReportClientError(client);
-        break;
-    }
+    if (outcome.result == UploadResult::kConnection) ReportClientError(client);
+    code = UploadExitCode(code, outcome);
     if (code == kExitInterrupted || code == kExitConnection) break;
   }
-  if (options.json) std::printf("%s\n", results.dump(2, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
-  return CloseSession(options, &client, code);
+  code = CloseSession(options, &client, code);
+  if (JsonOutput()) {
+    JsonObject document;
+    document["ok"] = code == kExitOk;
+    document["files"] = std::move(results);
+    PrintJson(document);
+  }
+  return code;
 }
 
 }  // namespace pcsync
