@@ -307,8 +307,8 @@ Result ReadInterfaceCounters(std::string_view interface, LinkCounters* counters)
   return Result::kOk;
 }
 
-Result ListDialUpLinks(std::vector<DialUpLink>* links) {
-  links->clear();
+Result ListConnections(std::vector<ConnectionEntry>* connections) {
+  connections->clear();
   DIR* d = opendir(NetDir().c_str());
   if (d == nullptr) return Result::kOk;
   while (dirent* entry = readdir(d)) {
@@ -317,21 +317,74 @@ Result ListDialUpLinks(std::vector<DialUpLink>* links) {
     if (dot == std::string_view::npos || name.find('.', dot + 1) != std::string_view::npos) {
       continue;  // not "<pid>.<handle>"
     }
-    uint32_t pid = 0, handle = 0;
-    if (!ParseNumber(name.substr(0, dot), &pid) || !ParseNumber(name.substr(dot + 1), &handle) ||
-        !ProcessLives(static_cast<pid_t>(pid))) {
+    ConnectionEntry c;
+    if (!ParseNumber(name.substr(0, dot), &c.pid) ||
+        !ParseNumber(name.substr(dot + 1), &c.handle)) {
       continue;
     }
-    std::ifstream in(NetDir() + "/" + std::string(name));
+    c.name = name;
+    c.owner_lives = ProcessLives(static_cast<pid_t>(c.pid));
+    std::ifstream in(NetDir() + "/" + c.name);
     std::string line;
-    uint32_t status = kConnectionUnknown;
     while (std::getline(in, line)) {
-      if (line.starts_with("status =")) ParseNumber(line.substr(8), &status);
+      if (line.starts_with("status =")) ParseNumber(line.substr(8), &c.status);
+      if (line.starts_with("network =")) ParseNumber(line.substr(9), &c.network);
     }
-    if (status == kConnectionConnected) links->push_back({std::string(name), "Norvel", "modem"});
+    connections->push_back(c);
   }
   closedir(d);
   return Result::kOk;
+}
+
+Result ListDialUpLinks(std::vector<DialUpLink>* links) {
+  links->clear();
+  std::vector<ConnectionEntry> connections;
+  Result r = ListConnections(&connections);
+  for (const ConnectionEntry& c : connections) {
+    if (c.owner_lives && c.status == kConnectionConnected) {
+      links->push_back({c.name, "Norvel", "modem"});
+    }
+  }
+  return r;
+}
+
+Result DialUpLinkCounters(LinkCounters* counters) {
+  NetworkSettings settings;
+  std::string error;
+  if (!LoadNetworkSettings(&settings, &error)) return Result::kInvalid;
+  return ReadInterfaceCounters(settings.interface, counters);
+}
+
+Result SendConnectionStatus(std::string_view connection, uint32_t status) {
+  std::vector<ConnectionEntry> connections;
+  ListConnections(&connections);
+  bool lives = false;
+  for (const ConnectionEntry& c : connections) lives |= c.name == connection && c.owner_lives;
+  if (!lives) return Result::kNotFound;
+  // Linked into place only when the owner has taken the previous one, so none is lost.
+  std::string send = NetDir() + "/" + std::string(connection) + ".send";
+  std::string temporary = send + ".new-" + std::to_string(getpid());
+  {
+    std::ofstream out(temporary, std::ios::trunc);
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%02X\n", status);
+    out << text;
+    if (!out) return Result::kIoError;
+  }
+  Result result = Result::kTimedOut;
+  for (int i = 0; i < 200; ++i) {
+    if (link(temporary.c_str(), send.c_str()) == 0) {
+      result = Result::kOk;
+      break;
+    }
+    if (errno != EEXIST) {
+      result = ResultFromErrno(errno);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  unlink(temporary.c_str());
+  return result;
 }
 
 }  // namespace platform

@@ -96,4 +96,25 @@ struct DialUpLink {
 // The dial-up links of the handset: one for each connected connection of any process.
 Result ListDialUpLinks(std::vector<DialUpLink>* links);
 
+// The counters of the dial-up link: those of the interface the settings name.
+Result DialUpLinkCounters(LinkCounters* counters);
+
+// A data connection of any process of the handset.
+struct ConnectionEntry {
+  std::string name;  // "<pid>.<handle>"
+  uint32_t pid = 0;
+  uint32_t handle = 0;
+  uint32_t status = kConnectionUnknown;
+  uint32_t network = 0;
+  bool owner_lives = false;
+};
+
+// Every connection of the handset, its owner alive or not.
+Result ListConnections(std::vector<ConnectionEntry>* connections);
+
+// Makes the process that owns `connection` ("<pid>.<handle>") deliver `status` to its window as
+// if the network had sent it. kNotFound when no such connection lives; kTimedOut when the owner
+// has not taken an earlier status within 2 s.
+Result SendConnectionStatus(std::string_view connection, uint32_t status);
+
 }  // namespace platform

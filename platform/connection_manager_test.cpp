@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 #include <vector>
@@ -134,15 +135,34 @@ TEST_F(ConnectionManagerTest, RequestIsAnsweredByTheNetworkOutcome) {
 TEST_F(ConnectionManagerTest, StatusesSentFromOutsideReachTheWindow) {
   WriteSettings("outcome = none\n");
   uint32_t handle = Request();
-  std::string file =
-      handset_.root() + "/run/net/" + std::to_string(getpid()) + "." + std::to_string(handle);
-  std::ofstream(file + ".send") << "0x25\n0x10\n0x11\n0x20\n0x77\n";
-  EXPECT_EQ(Statuses(5, 5000), (std::vector<uint32_t>{0x25, 0x10, 0x11, 0x20, 0x77}));
-  std::ifstream state(file);
-  std::string first;
-  std::getline(state, first);
-  EXPECT_EQ(first, "status = 0x77");
+  std::string name = std::to_string(getpid()) + "." + std::to_string(handle);
+  const std::vector<uint32_t> sent = {0x25, 0x10, 0x11, 0x20, 0x77};
+  for (uint32_t status : sent) ASSERT_EQ(SendConnectionStatus(name, status), Result::kOk);
+  EXPECT_EQ(Statuses(sent.size(), 5000), sent);
+  std::vector<ConnectionEntry> connections;
+  ASSERT_EQ(ListConnections(&connections), Result::kOk);
+  ASSERT_EQ(connections.size(), 1u);
+  EXPECT_EQ(connections[0].name, name);
+  EXPECT_EQ(connections[0].status, 0x77u);
+  EXPECT_TRUE(connections[0].owner_lives);
   ReleaseConnection(handle);
+  EXPECT_EQ(SendConnectionStatus(name, 0x10), Result::kNotFound);
+}
+
+TEST_F(ConnectionManagerTest, AnotherProcessConnectionIsListedButNotOurs) {
+  // A connection left by a process that has ended, and one of a live process (pid 1).
+  std::filesystem::create_directories(handset_.root() + "/run/net");
+  std::ofstream(handset_.root() + "/run/net/999999999.1") << "status = 0x10\nnetwork = 1\n";
+  std::ofstream(handset_.root() + "/run/net/1.4") << "status = 0x10\nnetwork = 1\n";
+  std::vector<DialUpLink> links;
+  ASSERT_EQ(ListDialUpLinks(&links), Result::kOk);
+  ASSERT_EQ(links.size(), 1u);
+  EXPECT_EQ(links[0].connection, "1.4");
+  uint32_t status = 0;
+  EXPECT_EQ(ConnectionStatusOf(4, &status), Result::kNotFound);
+  EXPECT_EQ(SendConnectionStatus("999999999.1", 0x20), Result::kNotFound);
+  LinkCounters counters;
+  EXPECT_EQ(DialUpLinkCounters(&counters), Result::kOk);
 }
 
 TEST_F(ConnectionManagerTest, LinkCountersMoveWithRealTraffic) {

@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
   handsetctl::AddScreenshotCommand(app, context);
   handsetctl::AddViewCommand(app, context);
   handsetctl::AddModemCommand(app, context);
+  handsetctl::AddNetCommand(app, context);
   handsetctl::AddPhoneCommand(app, context);
   handsetctl::AddPowerCommand(app, context);
   handsetctl::AddWlanCommand(app, context);
