@@ -1,10 +1,12 @@
 // handsetctl screenshot FILE.png: saves the handset's screen as it is now.
+#include <cstdio>
 #include <memory>
 #include <string>
 
 #include "platform/framebuffer.h"
 #include "platform/handset_root.h"
 #include "platform/png_writer.h"
+#include "platform/window_directory.h"
 #include "tools/handsetctl/commands.h"
 
 namespace handsetctl {
@@ -23,7 +25,17 @@ void Screenshot(CommandContext& context, const std::string& file) {
     return;
   }
   r = platform::WritePng(file, image.width, image.height, image.pixels);
-  if (!platform::Ok(r)) Fail(context, kExitFailed, file + ": " + platform::ResultName(r));
+  if (!platform::Ok(r)) {
+    Fail(context, kExitFailed, file + ": " + platform::ResultName(r));
+    return;
+  }
+  // The screen keeps its last picture when the agent ends; the picture is no proof it runs.
+  platform::DirectoryWindow agent;
+  if (!platform::Ok(platform::FindHandsetWindow("DEVICEAGENT_CLASS", nullptr, &agent))) {
+    std::fprintf(stderr,
+                 "note: DeviceAgent does not run on this handset; the screen shows what was "
+                 "drawn last\n");
+  }
 }
 
 }  // namespace

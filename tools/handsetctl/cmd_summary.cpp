@@ -10,6 +10,7 @@
 #include "platform/handset_root.h"
 #include "platform/registry.h"
 #include "platform/registry_text.h"
+#include "platform/window_directory.h"
 #include "tools/handsetctl/agent_registry_values.h"
 #include "tools/handsetctl/commands.h"
 
@@ -96,6 +97,16 @@ void Summary(CommandContext& context) {
                                       : "the host's available memory");
   std::printf("Sync        %s port 5010, %d ms pause before each receive\n",
               p->listen_address.c_str(), p->receive_pause_ms);
+  platform::DirectoryWindow agent;
+  const bool agent_runs =
+      platform::Ok(platform::FindHandsetWindow("DEVICEAGENT_CLASS", nullptr, &agent));
+  const bool screen_drawn = access((platform::RunDir() + "/screen.raw").c_str(), F_OK) == 0;
+  if (agent_runs) {
+    std::printf("Agent       DeviceAgent runs (pid %d)\n", agent.pid);
+  } else {
+    std::printf("Agent       not running%s\n",
+                screen_drawn ? "; the screen shows what was drawn last, not a live agent" : "");
+  }
 
   std::printf("\nStorage\n");
   std::printf("  internal            %s\n", Storage("\\", p->internal_bytes).c_str());

@@ -4,8 +4,10 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/framebuffer.h"
 #include "platform/handset_root.h"
@@ -28,8 +30,23 @@ struct SdlSession {
   }
 };
 
+// Whether the environment names a display to open windows on. SDL_VIDEODRIVER set by the
+// person counts: they chose where the window goes.
+bool DisplayNamed() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && value[0] != '\0') return true;
+  }
+  return false;
+}
+
 void View(CommandContext& context, double seconds) {
   if (!UseHandset(context)) return;
+  if (!DisplayNamed()) {
+    Fail(context, kExitFailed,
+         "no display to show the screen on (DISPLAY and WAYLAND_DISPLAY are unset)");
+    return;
+  }
   platform::ScreenImage image;
   if (!platform::Ok(platform::ReadScreenFile(platform::HandsetRoot(), &image))) {
     Fail(context, kExitFailed, "nothing has drawn on this handset's screen yet");
@@ -37,6 +54,15 @@ void View(CommandContext& context, double seconds) {
   }
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     Fail(context, kExitFailed, std::string("no display to show the screen on: ") + SDL_GetError());
+    return;
+  }
+  // SDL falls back to drivers that show nothing; a window there would wait for ever.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (std::getenv("SDL_VIDEODRIVER") == nullptr && driver != nullptr &&
+      (std::string_view(driver) == "dummy" || std::string_view(driver) == "offscreen")) {
+    SDL_Quit();
+    Fail(context, kExitFailed,
+         "no display to show the screen on (only SDL's \"" + std::string(driver) + "\" driver)");
     return;
   }
   SdlSession sdl;

@@ -143,6 +143,15 @@ TEST_F(HandsetctlTest, BadUseFailsWithAClearMessage) {
   EXPECT_NE(bad.output.find("receive_pause_ms"), std::string::npos) << bad.output;
 }
 
+// Without a display, view says so and ends rather than waiting on a window nobody sees.
+TEST_F(HandsetctlTest, ViewWithoutADisplayFails) {
+  ASSERT_EQ(Handsetctl({"init", dir_}).exit_code, 0);
+  Outcome run = Handsetctl({"--handset", dir_, "view"},
+                           "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER");
+  EXPECT_EQ(run.exit_code, 1) << run.output;
+  EXPECT_NE(run.output.find("no display"), std::string::npos) << run.output;
+}
+
 TEST_F(HandsetctlTest, EveryCommandHasHelp) {
   for (const std::vector<std::string>& args :
        std::vector<std::vector<std::string>>{{"--help"},
