@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/code_page.h"
+
 namespace pcsync {
 namespace {
 
@@ -34,6 +36,31 @@ TEST(Progress, LineShowsBytesRateAndTimeLeft) {
   std::string narrow = ProgressLine(std::string(200, 'n'), 5, 10, seconds(1), 60);
   EXPECT_LE(narrow.size(), 60u) << "a long name gives way: " << narrow;
   EXPECT_NE(narrow.find("5 B / 10 B"), std::string::npos) << narrow;
+}
+
+TEST(Progress, LineFitsEveryWidth) {
+  // A wide name (each of these takes two columns) and figures that change their length.
+  const std::string name = "\xEB\x85\xB8\xEB\x9E\x98 song with a long name.dcf";
+  for (size_t width = 0; width <= 120; ++width) {
+    std::string line = ProgressLine(name, 123456789, 987654321, seconds(3), width);
+    EXPECT_LE(DisplayWidth(line), width) << width << ": " << line;
+    // Cut between characters, never inside one.
+    std::u16string wide;
+    EXPECT_TRUE(platform::Ok(platform::Utf8ToUtf16(line, &wide))) << line;
+  }
+  EXPECT_EQ(DisplayWidth("\xEB\x85\xB8"
+                         "a"),
+            3u);
+  EXPECT_NE(ProgressLine("x", 5, 10, seconds(1), 20).find("5 B / 10 B"), std::string::npos);
+}
+
+TEST(Progress, ResumedTransferCountsOnlyWhatWasSent) {
+  // 3 MiB were there; 1 MiB more went in 2 s.
+  std::string summary =
+      SummaryLine("song.dcf", 4 << 20, 4 << 20, seconds(2), "done", uint64_t{3} << 20);
+  EXPECT_EQ(summary, "song.dcf: done, resumed at 3.0 MiB, sent 1.0 MiB in 2.0 s (512.0 KiB/s)");
+  std::string line = ProgressLine("song.dcf", 3 << 20, 4 << 20, seconds(0), 100, 3 << 20);
+  EXPECT_NE(line.find("--:-- left"), std::string::npos) << "no rate from bytes not sent: " << line;
 }
 
 TEST(Progress, QuietOutsideATerminal) {
