@@ -9,8 +9,10 @@ NAME
        pcsync sync - make the handset hold a local music folder
 
 SYNOPSIS
-       pcsync [--host ADDR] [--port N] [--handset DIR] [--json]
+       pcsync [--host ADDR] [--port N] [--handset DIR] [--json] [--verbose]
               sync LOCAL-DIR [--storage N] [--delete] [--dry-run]
+
+       The options before "sync" may also follow it.
 
 DESCRIPTION
        Compares the music in LOCAL-DIR with what the handset holds on one storage,
@@ -31,20 +33,32 @@ DESCRIPTION
 
 OPTIONS
        --storage N
-              0 for the internal storage (the default), 1 for the storage card.
+              0 for the internal storage (the default), 1 for the storage card;
+              any other value is refused.
 
        --delete
               Delete on the handset the music, companion and lyric files that the
               folder lacks. Deleting a music file also deletes its companion and
               lyric files there; those the folder still has are sent again.
 
+              The handset lists no folders, so sync finds its files through the
+              playlist: for each music file of that storage in the playlist it
+              asks for the music file NAME.dcf, its companion NAME.mlf and its
+              lyric file in lyr/, named as the music file with its second and
+              third characters replaced by "l" and "r" (A12345.dcf has the lyric
+              file lyr/Alr345.dcf). Those are the files --delete can remove. A lyric
+              or companion file whose music file is not in the playlist is never
+              seen, and stays.
+
        --dry-run
               Print the plan and stop; nothing changes on the handset.
 
-       --json Print one JSON object at the end instead of text: the plan (steps,
-              up-to-date and skipped files), the counts, the errors with the
-              handset's status and its meaning, whether the sync was interrupted,
-              and the playlist. No progress display is drawn.
+       --json Print one JSON object at the end instead of text: "ok", the plan
+              (steps, up-to-date and skipped files), the counts, the errors with
+              the handset's status and its meaning, whether the sync was
+              interrupted, and the playlist. No progress display is drawn. A sync
+              that cannot start (no handset, a busy handset, a folder that cannot
+              be read) prints {"ok": false, "error": ..., "exit_code": N}.
 
 FILE NAMES
        Names are converted from UTF-8 to the handset's code page (949 unless the
@@ -55,8 +69,9 @@ FILE NAMES
        file on the handset: the second is skipped.
 
 PROGRESS AND INTERRUPTION
-       One display on standard error covers the whole transfer: files done of the
-       total, the file being sent, bytes, rate and time left.
+       One display on standard error covers the whole transfer: files finished of
+       the total, the file being sent, bytes, rate and time left, cut to the
+       terminal's width.
 
        Ctrl-C finishes the frame in flight, says goodbye to the handset and leaves
        the partial file there; the next sync (or put --resume) continues it. A
@@ -69,7 +84,9 @@ EXIT STATUS
        0      everything in the plan was done
        1      the handset refused a file (each is reported with its status)
        2      usage error, or LOCAL-DIR cannot be read
-       3      no connection, no handshake, or the connection broke
+       3      no connection, no handshake, the connection broke, or the handset
+              would not serve (busy with another session, its address in use,
+              the agent refused to start); the reason is printed at once
        130    interrupted by Ctrl-C
 
 EXAMPLES
