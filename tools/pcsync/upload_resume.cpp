@@ -46,8 +46,10 @@ int RunResumedUploads(const CommonOptions& options, const UploadPlan& plan) {
       break;
     }
     if (*there >= size) {
-      std::printf("%s: already on the handset (%s)\n", local_name.c_str(),
-                  FormatBytes(*there).c_str());
+      if (!JsonOutput()) {
+        std::printf("%s: already on the handset (%s)\n", local_name.c_str(),
+                    FormatBytes(*there).c_str());
+      }
       outcome.message = "already on the handset";
       JsonObject entry = UploadJson(file, outcome, *there);
       entry["meaning"] = outcome.message;
