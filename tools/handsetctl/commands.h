@@ -16,6 +16,7 @@ void AddScreenshotCommand(CLI::App& app, CommandContext& context);
 void AddViewCommand(CLI::App& app, CommandContext& context);
 void AddModemCommand(CLI::App& app, CommandContext& context);
 void AddNetCommand(CLI::App& app, CommandContext& context);
+void AddPhoneSoftwareCommand(CLI::App& app, CommandContext& context);
 void AddPhoneCommand(CLI::App& app, CommandContext& context);
 void AddPowerCommand(CLI::App& app, CommandContext& context);
 void AddWlanCommand(CLI::App& app, CommandContext& context);

@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
   handsetctl::AddViewCommand(app, context);
   handsetctl::AddModemCommand(app, context);
   handsetctl::AddNetCommand(app, context);
+  handsetctl::AddPhoneSoftwareCommand(app, context);
   handsetctl::AddPhoneCommand(app, context);
   handsetctl::AddPowerCommand(app, context);
   handsetctl::AddWlanCommand(app, context);
