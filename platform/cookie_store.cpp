@@ -75,9 +75,10 @@ std::string_view Trim(std::string_view s) {
 }
 
 struct Url {
-  std::string host;  // lower case, without port or user
+  std::string host;  // lower case, without port, user or leading dots
   std::string path;  // the default cookie path of the page
   bool https = false;
+  bool domain_wide = false;  // written as ".example.com": a cookie for the whole domain
 };
 
 bool ParseUrl(std::string_view url, Url* parsed) {
@@ -98,6 +99,11 @@ bool ParseUrl(std::string_view url, Url* parsed) {
     authority.remove_prefix(at + 1);
   }
   std::string_view host = authority.substr(0, authority.find(':'));
+  // "http://.example.com" names the domain rather than one host, as a Domain attribute does.
+  while (host.starts_with('.')) {
+    host.remove_prefix(1);
+    parsed->domain_wide = true;
+  }
   if (host.empty()) return false;
   for (char c : host) {
     bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
@@ -149,8 +155,8 @@ Result ParseCookieText(std::string_view text, const Url& url, int64_t now, Inter
   if (name.size() + value.size() > kMaxNameAndValue) return Result::kTooLong;
   cookie->name = name;
   cookie->value = value;
-  cookie->domain = url.host;
-  cookie->subdomains = false;
+  cookie->domain = url.domain_wide ? "." + url.host : url.host;
+  cookie->subdomains = url.domain_wide;
   cookie->path = url.path;
   cookie->secure = false;
   cookie->http_only = false;

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -71,6 +72,8 @@ TEST_F(CookieStoreTest, CookieTextsBecomeFileLines) {
       {"https://x.example.com", "ID=1; Domain=.Example.com; Path=/p; Secure; HttpOnly",
        "#HttpOnly_.example.com\tTRUE\t/p\tTRUE\t0\tID\t1"},
       {"http://127.7.0.2:7060/", "token=a=b", "127.7.0.2\tFALSE\t/\tFALSE\t0\ttoken\ta=b"},
+      // The portal's cookies go to "http://" and the text of its domain attribute.
+      {"http://.Example.com", "RUNO_ID=7", ".example.com\tTRUE\t/\tFALSE\t0\tRUNO_ID\t7"},
       {"http://portal.example.com", "dated=1; expires=Fri, 01 Jan 2100 00:00:00 GMT",
        "portal.example.com\tFALSE\t/\tFALSE\t4102444800\tdated\t1"},
   };
@@ -102,6 +105,7 @@ TEST_F(CookieStoreTest, RefusesWhatACookieStoreRefuses) {
       {"http://portal.example.com", "a=b; domain=xample.com", Result::kInvalid},
       {"http://", "a=b", Result::kInvalid},
       {"http:///path", "a=b", Result::kInvalid},
+      {"http://../", "a=b", Result::kInvalid},
       {"http://:7060/", "a=b", Result::kInvalid},
       {"portal.example.com", "a=b", Result::kInvalid},
       {"ftp://portal.example.com", "a=b", Result::kInvalid},
@@ -226,23 +230,36 @@ class RecordingServer {
 };
 
 TEST_F(CookieStoreTest, CurlSendsTheInstalledCookies) {
+  // The server's name is made to resolve to the test's own loopback address.
   const std::string address = testsupport::UniqueLoopbackAddress();
-  const std::string url = "http://" + address + ":7060/";
+  const std::string url = "http://portal.example.com:7060/";
   ASSERT_EQ(Set(url, "RUNO_ID=;"), Result::kOk);
   ASSERT_EQ(Set(url, "RUNO_ID=12345"), Result::kOk);
   ASSERT_EQ(Set(url, "path=/"), Result::kOk);
-  ASSERT_EQ(Set("http://elsewhere.example.com", "other=1"), Result::kOk);
+  ASSERT_EQ(Set("http://.example.com", "WIDE=1"), Result::kOk);
+  ASSERT_EQ(Set("http://elsewhere.example.org", "other=1"), Result::kOk);
 
   std::string request;
   {
     RecordingServer server(address);
     ASSERT_TRUE(server.ok());
-    std::string command = "curl -s -m 20 -o /dev/null -b '" + CookieFile() + "' " + url;
+    std::string command =
+        "curl -s -m 20 -o /dev/null --resolve portal.example.com:7060:" + address + " -b '" +
+        CookieFile() + "' " + url;
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     request = server.TakeRequest();
   }
-  EXPECT_NE(request.find("\r\nCookie: RUNO_ID=12345; path=/\r\n"), std::string::npos) << request;
-  EXPECT_EQ(request.find("other=1"), std::string::npos) << request;
+  size_t at = request.find("\r\nCookie: ");
+  ASSERT_NE(at, std::string::npos) << request;
+  at += 10;
+  std::string cookies = request.substr(at, request.find("\r\n", at) - at);
+  std::vector<std::string> sent;
+  std::istringstream pairs(cookies);
+  for (std::string pair; std::getline(pairs, pair, ';');) {
+    sent.push_back(pair.substr(pair.find_first_not_of(' ')));
+  }
+  std::sort(sent.begin(), sent.end());
+  EXPECT_EQ(sent, (std::vector<std::string>{"RUNO_ID=12345", "WIDE=1", "path=/"})) << request;
 }
 
 }  // namespace
