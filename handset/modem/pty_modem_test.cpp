@@ -173,10 +173,13 @@ TEST_F(PtyModemTest, LateAnswersMissTheQuarterSecondRead) {
     s->delay_ms = 0;
     s->late_ok_ms = 700;
   });
-  ASSERT_EQ(platform::WriteSerialPort(port_, Bytes("AT*QRV*DIAL\r")), Result::kOk);
-  std::this_thread::sleep_for(std::chrono::milliseconds(250));
-  EXPECT_EQ(Collect(1, 0), "\r\n*QRV*DIAL: 1012345678\r\n");
-  EXPECT_EQ(Collect(6, 2000), "\r\nOK\r\n");
+  EXPECT_EQ(Exchange("AT*QRV*DIAL\r", dial.size()), dial);
+  // The value and the OK went in two writes, the OK late_ok_ms after the value.
+  ASSERT_TRUE(modem_.WaitForEvent("answer", 3, 2000));
+  std::vector<std::string> events = modem_.Events();
+  ASSERT_GE(events.size(), 2u);
+  EXPECT_EQ(events[events.size() - 2], "answer \\r\\n*QRV*DIAL: 1012345678\\r\\n");
+  EXPECT_EQ(events.back(), "answer \\r\\nOK\\r\\n");
 }
 
 TEST_F(PtyModemTest, RecordsEachCloseOfThePort) {
