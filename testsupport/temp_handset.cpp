@@ -60,6 +60,12 @@ void TempHandset::WriteDeviceIni(const HandsetOptions& options) {
   if (!out) throw std::runtime_error("cannot write " + root_ + "/device.ini");
 }
 
+void TempHandset::RemoveInstalledPrograms() const {
+  for (const char* name : {"MsgBox.exe", "MsgBox2.exe", "wlanctl.dll", "batgauge.dll"}) {
+    fs::remove(fs::path(fs()) / "Windows" / name);
+  }
+}
+
 TempHandset::~TempHandset() {
   std::error_code ec;
   if (std::getenv("KEEP_TEST_HANDSETS") == nullptr) fs::remove_all(root_, ec);

@@ -37,6 +37,10 @@ class TempHandset {
   // Rewrites device.ini from the options (tests that change a setting between runs).
   void WriteDeviceIni(const HandsetOptions& options);
 
+  // Removes the programs and libraries the handset comes with from \Windows, for tests whose
+  // storage figures count only what they store themselves.
+  void RemoveInstalledPrograms() const;
+
  private:
   std::string root_;
   std::string address_;

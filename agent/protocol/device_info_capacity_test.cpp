@@ -39,9 +39,8 @@ TEST(CapacityUnits, ReduceThroughThirtyTwoBits) {
 class StorageCapacityTest : public ::testing::Test {
  protected:
   StorageCapacityTest() : handset_(Options()) {
-    // The figures below count only what each test stores: no message programs.
-    std::filesystem::remove(handset_.fs() + "/Windows/MsgBox.exe");
-    std::filesystem::remove(handset_.fs() + "/Windows/MsgBox2.exe");
+    // Storage figures count only what each test stores.
+    handset_.RemoveInstalledPrograms();
     platform::SetHandsetRoot(handset_.root());
     platform::ReloadDevice();
     SetHandsetModelIndex(0);

@@ -36,9 +36,8 @@ class DeviceInfoEndToEnd : public ::testing::Test {
  protected:
   void Start(const testsupport::HandsetOptions& options) {
     handset_ = std::make_unique<testsupport::TempHandset>(options);
-    // Capacity figures count only what each test stores: no message programs.
-    std::filesystem::remove(handset_->fs() + "/Windows/MsgBox.exe");
-    std::filesystem::remove(handset_->fs() + "/Windows/MsgBox2.exe");
+    // Storage figures count only what each test stores.
+    handset_->RemoveInstalledPrograms();
     platform::SetHandsetRoot(handset_->root());
     platform::ReloadDevice();
     std::string error;
