@@ -2,12 +2,16 @@
 // export's failure code.
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "platform/power_status.h"
+#include "qrvcm/base64.h"
 #include "qrvcm/include/qrvcm.h"
 #include "qrvcm/library.h"
 #include "qrvcm/model_code.h"
+#include "qrvcm/modem_text.h"
 #include "qrvcm/settings_registry.h"
 #include "qrvcm/telephony.h"
 
@@ -107,10 +111,27 @@ QRVCM_EXPORT int32_t QrvGetLocation(QrvLocation* location) {
 }
 
 QRVCM_EXPORT int32_t QrvGetMinNo(char16_t* number) {
-  // The online path (a cached number, or "DeviceMinNo") comes with the connection; offline the
-  // number is learned from the modem.
   return Guarded(QRV_ERR_MODEM, [&] {
-    return ModemChannel().LearnSubscriberNumber(number, nullptr) ? QRV_OK : QRV_ERR_MODEM;
+    CModemChannel& channel = ModemChannel();
+    if (DataConnection().OnlineTest() != QRV_OK) {
+      // Model codes 12 to 16 leave `number` as it is and only store "DeviceMinNo".
+      return channel.LearnSubscriberNumber(number, nullptr) ? QRV_OK : QRV_ERR_MODEM;
+    }
+    if (!channel.m_strMin.Empty()) {
+      channel.WipiRequest();  // a refresh; the number held is answered either way
+      channel.m_strMin.CopyTo(number, WideText::kCapacity);
+      return QRV_OK;
+    }
+    // While online the modem is busy with the call: take what was stored when it was learned.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::array<char16_t, 256> stored{};
+    if (!ReadText(kLM, kQrvcmKey, "DeviceMinNo", stored.data(), sizeof stored)) stored[0] = u'\0';
+    std::u16string decoded = WidenModemText(base64::Decode(NarrowModemText(stored.data())));
+    channel.m_strMin.Set(decoded);
+    size_t length = std::min(decoded.size(), WideText::kCapacity - 1);
+    std::copy_n(decoded.begin(), length, number);
+    number[length] = u'\0';
+    return QRV_OK;
   });
 }
 

@@ -28,6 +28,10 @@ bool TelephonyProfileText(std::string* text) {
 
 bool TelephonyWipiRecord(std::array<uint8_t, kWipiRecordBytes>* record) {
   static_assert(kWipiRecordBytes == ORB_WIPI_RECORD_BYTES);
+  static_assert(kWipiMinLengthAt == ORB_WIPI_MIN_LENGTH && kWipiMinField == ORB_WIPI_MIN_FIELD);
+  static_assert(kWipiSignalLengthAt == ORB_WIPI_SIGNAL_LENGTH &&
+                kWipiSignalField == ORB_WIPI_SIGNAL_FIELD);
+  static_assert(kWipiTimeLengthAt == ORB_WIPI_TIME_LENGTH && kWipiTimeField == ORB_WIPI_TIME_FIELD);
   record->fill(0);
   return OrbDOMESTICGetWIPIRequest(record->data()) == 0;
 }

@@ -19,6 +19,13 @@ bool TelephonyProfileText(std::string* text);
 
 // Fills the 80-byte WIPI request record; false on failure.
 inline constexpr size_t kWipiRecordBytes = 80;
+// Its three texts, each a length byte followed by a field of fixed size.
+inline constexpr size_t kWipiMinLengthAt = 0;
+inline constexpr size_t kWipiMinField = 26;
+inline constexpr size_t kWipiSignalLengthAt = 27;
+inline constexpr size_t kWipiSignalField = 30;
+inline constexpr size_t kWipiTimeLengthAt = 58;
+inline constexpr size_t kWipiTimeField = 21;
 bool TelephonyWipiRecord(std::array<uint8_t, kWipiRecordBytes>* record);
 
 }  // namespace qrvcm
