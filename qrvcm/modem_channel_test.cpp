@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "handset/modem/pty_modem.h"
 #include "qrvcm/base64.h"
@@ -193,6 +194,48 @@ TEST_F(ModemChannelTest, LateOkIsParsedAsFarAsItCameAndFails) {
   EXPECT_EQ(std::u16string(number), u"untouched");
   EXPECT_TRUE(ModemChannel().m_strMin.Empty());
   EXPECT_TRUE(modem_.WaitForEvent("closed", 1, 2000));
+}
+
+TEST_F(ModemChannelTest, AfterTheCleanUpTheLocationIsAskedOnTheCommandChannel) {
+  ModemChannel().m_strPortName.Set(u"COM7:");
+  QrvLocation location{};
+  ASSERT_EQ(QrvGetLocation(&location), QRV_OK);
+  ModemChannel().Reset();  // what the connection's going down does
+  EXPECT_TRUE(ModemChannel().m_strPortName.Empty());
+  EXPECT_EQ(ModemChannel().Location().sid, 0u);
+  EXPECT_TRUE(modem_.WaitForEvent("closed", 1, 2000));
+  Change([](handset::ModemSettings* s) { s->sid = 4095; });
+  ASSERT_EQ(QrvGetLocation(&location), QRV_OK);
+  EXPECT_EQ(location.sid, 4095u);
+  EXPECT_EQ(ModemChannel().Location().sid, 4095u);
+}
+
+TEST_F(ModemChannelTest, TelephonyModelsNeverCloseThePort) {
+  SetModelCode(13);
+  QrvLocation location{};
+  ASSERT_EQ(QrvGetLocation(&location), QRV_OK);
+  ModemChannel().ClosePort();
+  ModemChannel().Reset();
+  EXPECT_TRUE(ModemChannel().PortOpen());
+  EXPECT_EQ(modem_.CountEvents("closed"), 0u);
+  // Unloading the library closes it all the same: nothing of it outlives the library.
+  Unload();
+  EXPECT_TRUE(modem_.WaitForEvent("closed", 1, 2000));
+}
+
+TEST_F(ModemChannelTest, ExchangesOnTwoThreadsTakeTurnsOnTheLine) {
+  uint32_t level = 0;
+  QrvLocation location{};
+  int32_t level_result = -99, location_result = -99;
+  for (int round = 0; round < 3; ++round) {
+    std::thread other([&] { location_result = QrvGetLocation(&location); });
+    level_result = QrvGetAntennaLevel(&level);
+    other.join();
+    EXPECT_EQ(location_result, QRV_OK) << round;
+    EXPECT_EQ(level_result, QRV_OK) << round;
+    EXPECT_EQ(level, 5u) << round;
+    EXPECT_EQ(location.pilot_pn, 300u) << round;
+  }
 }
 
 TEST_F(ModemChannelTest, NoPortNoExchange) {
