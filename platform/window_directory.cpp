@@ -49,13 +49,44 @@ std::string ToUtf8(const std::u16string& text) {
   return out;
 }
 
+std::string ForegroundPath() { return RunDir() + "/foreground"; }
+
+// What run/foreground holds while the window is the front one.
+std::string ForegroundRecord(int pid, std::string_view class_name, const std::u16string& title) {
+  return std::to_string(pid) + ' ' + std::string(class_name) + ' ' + ToUtf8(title) + '\n';
+}
+
+// Removes run/foreground if `names_ours` says its record names a window of this process, so no
+// record of a withdrawn window is left behind. The file is removed only if it is still the one
+// that was read: a record another process has put in place meanwhile stays.
+template <typename Names>
+void ClearForegroundIf(Names names_ours) {
+  std::string path = ForegroundPath();
+  UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  struct stat read_stat {};
+  if (!fd.valid() || fstat(fd.get(), &read_stat) != 0) return;
+  std::string text;
+  char buffer[512];
+  ssize_t n;
+  while (text.size() < 4096 && (n = read(fd.get(), buffer, sizeof buffer)) > 0) {
+    text.append(buffer, static_cast<size_t>(n));
+  }
+  if (!names_ours(text)) return;
+  struct stat now {};
+  if (stat(path.c_str(), &now) == 0 && now.st_ino == read_stat.st_ino &&
+      now.st_dev == read_stat.st_dev) {
+    unlink(path.c_str());
+  }
+}
+
 // One published window of this process.
 struct Entry {
   WindowHandle window = nullptr;
   std::string entry_path;
   std::string fifo_path;
-  UniqueFd lock_fd;  // holds the lock that says the owner lives
-  UniqueFd fifo_fd;  // read by the service thread
+  std::string foreground_record;  // run/foreground's text while this window is in front
+  UniqueFd lock_fd;               // holds the lock that says the owner lives
+  UniqueFd fifo_fd;               // read by the service thread
 };
 
 // The service thread and the entries it serves. Never destroyed.
@@ -73,6 +104,7 @@ class Publisher {
     entry->window = window;
     entry->entry_path = base + ".entry";
     entry->fifo_path = base + ".fifo";
+    entry->foreground_record = ForegroundRecord(getpid(), class_name, title);
     unlink(entry->fifo_path.c_str());
     if (mkfifo(entry->fifo_path.c_str(), 0600) != 0) return 0;
     // O_RDWR: the FIFO never reports an end while no writer has it open.
@@ -108,6 +140,8 @@ class Publisher {
     if (found == entries_.end()) return;
     unlink(found->second->entry_path.c_str());
     unlink(found->second->fifo_path.c_str());
+    const std::string& record = found->second->foreground_record;
+    ClearForegroundIf([&record](const std::string& text) { return text == record; });
     // The descriptors stay open until the service thread has let go of them.
     retired_.push_back(std::move(found->second));
     entries_.erase(found);
@@ -120,6 +154,8 @@ class Publisher {
       unlink(entry->entry_path.c_str());
       unlink(entry->fifo_path.c_str());
     }
+    const std::string pid = std::to_string(getpid()) + ' ';
+    ClearForegroundIf([&pid](const std::string& text) { return text.starts_with(pid); });
   }
 
  private:
@@ -301,9 +337,9 @@ Result PostToHandsetWindow(const DirectoryWindow& window, uint32_t id, uint64_t 
 
 Result BringHandsetWindowForward(const DirectoryWindow& window) {
   if (EnsureRunDir()) {
-    std::string path = RunDir() + "/foreground", temp = path + ".tmp" + std::to_string(getpid());
+    std::string path = ForegroundPath(), temp = path + ".tmp" + std::to_string(getpid());
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << window.pid << ' ' << window.class_name << ' ' << ToUtf8(window.title) << '\n';
+    out << ForegroundRecord(window.pid, window.class_name, window.title);
     out.close();
     if (!out || rename(temp.c_str(), path.c_str()) != 0) unlink(temp.c_str());
   }
@@ -311,7 +347,7 @@ Result BringHandsetWindowForward(const DirectoryWindow& window) {
 }
 
 int ForegroundOwnerPid() {
-  std::ifstream in(RunDir() + "/foreground");
+  std::ifstream in(ForegroundPath());
   int pid = 0;
   if (!(in >> pid)) return 0;
   return pid;

@@ -56,7 +56,8 @@ Result PostToHandsetWindow(const DirectoryWindow& window, uint32_t id, uint64_t 
 
 // Brings the window to the front: the handset's record of the front window
 // (HANDSET_ROOT/run/foreground: "<pid> <class> <title>", UTF-8) names it at once, and its owner
-// makes it the foreground window and gets message::kActivate with first parameter 1.
+// makes it the foreground window and gets message::kActivate with first parameter 1. The owner
+// removes the record when it withdraws the window the record names (or all of its windows).
 Result BringHandsetWindowForward(const DirectoryWindow& window);
 
 // The pid named by run/foreground, 0 when none.

@@ -81,6 +81,31 @@ TEST_F(WindowDirectoryTest, PostAndBringForwardReachTheOwnerQueueThroughTheDirec
   EXPECT_EQ(EntryFiles(), 0u);
 }
 
+TEST_F(WindowDirectoryTest, FrontRecordGoesWithTheWindowItNames) {
+  const std::string front = handset_.root() + "/run/foreground";
+  WindowHandle named = MakeWindow(u"named"), other = MakeWindow(u"other");
+  DirectoryWindow found;
+  std::u16string title = u"named";
+  ASSERT_TRUE(Ok(FindHandsetWindow("DirectoryTestClass", &title, &found)));
+  ASSERT_TRUE(Ok(BringHandsetWindowForward(found)));
+  ASSERT_EQ(ForegroundOwnerPid(), getpid());
+  DestroyHandsetWindow(other);
+  EXPECT_EQ(ForegroundOwnerPid(), getpid()) << "another window's end leaves the record";
+  DestroyHandsetWindow(named);
+  EXPECT_FALSE(fs::exists(front)) << "no record names a window that is gone";
+  EXPECT_EQ(ForegroundOwnerPid(), 0);
+
+  // A record of another process's window stays when this process withdraws all of its own.
+  WindowHandle last = MakeWindow(u"last");
+  std::ofstream(front) << "999999 DirectoryTestClass Tavio\n";
+  WithdrawAllWindows();
+  EXPECT_EQ(ForegroundOwnerPid(), 999999);
+  std::ofstream(front) << getpid() << " DirectoryTestClass last\n";
+  WithdrawAllWindows();
+  EXPECT_FALSE(fs::exists(front)) << "a process that withdraws its windows leaves no record";
+  DestroyHandsetWindow(last);
+}
+
 TEST_F(WindowDirectoryTest, EntryOfAGoneProcessIsIgnoredAndRemoved) {
   // What a killed owner leaves: an entry nobody holds locked, and its FIFO.
   fs::create_directories(handset_.root() + "/run/windows");
