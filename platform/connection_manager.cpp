@@ -20,6 +20,7 @@
 #include "platform/errno_result.h"
 #include "platform/handset_root.h"
 #include "platform/message_queue.h"
+#include "platform/replace_file.h"
 
 namespace platform {
 namespace {
@@ -163,17 +164,11 @@ class Connections {
     if (!EnsureRunDir() || (mkdir(NetDir().c_str(), 0755) != 0 && errno != EEXIST)) {
       return ResultFromErrno(errno);
     }
-    std::string file = NetDir() + "/" + ConnectionName(handle);
-    std::string temporary = file + ".new";
-    {
-      std::ofstream out(temporary, std::ios::trunc);
-      char status[16];
-      std::snprintf(status, sizeof status, "0x%02X", c.status);
-      out << "status = " << status << "\nnetwork = " << c.network << "\n";
-      if (!out) return Result::kIoError;
-    }
-    if (rename(temporary.c_str(), file.c_str()) != 0) return ResultFromErrno(errno);
-    return Result::kOk;
+    char status[16];
+    std::snprintf(status, sizeof status, "0x%02X", c.status);
+    return ReplaceFileText(
+        NetDir() + "/" + ConnectionName(handle),
+        std::string("status = ") + status + "\nnetwork = " + std::to_string(c.network) + "\n");
   }
 
   // Called with the lock held.

@@ -12,6 +12,7 @@
 
 #include "platform/errno_result.h"
 #include "platform/handset_root.h"
+#include "platform/replace_file.h"
 
 namespace platform {
 namespace {
@@ -47,20 +48,7 @@ Result EnsureEventsDir() {
 Result WriteState(std::string_view name, char state) {
   Result r = EnsureEventsDir();
   if (!Ok(r)) return r;
-  std::string path = NamedEventFile(name);
-  std::string temporary =
-      path + ".new-" + std::to_string(getpid()) + "-" +
-      std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
-  int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return ResultFromErrno(errno);
-  bool written = write(fd, &state, 1) == 1;
-  close(fd);
-  if (!written || rename(temporary.c_str(), path.c_str()) != 0) {
-    int error = errno;
-    unlink(temporary.c_str());
-    return ResultFromErrno(error);
-  }
-  return Result::kOk;
+  return ReplaceFileText(NamedEventFile(name), std::string_view(&state, 1));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "platform/handset_root.h"
+#include "platform/replace_file.h"
 
 namespace platform {
 namespace {
@@ -65,25 +66,11 @@ Result ReadPowerStatus(PowerStatus* status, std::string* error) {
 
 Result WritePowerStatus(const PowerStatus& status) {
   if (HandsetRoot().empty()) return Result::kNotFound;
-  const std::string path = PowerStatusFile();
-  // One name per writer, so two writers never share the half-written file.
-  const std::string temporary = path + ".new." + std::to_string(getpid());
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << "; The handset's power status; handsetctl power changes it.\n[power]\n"
-        << "battery_flag = " << unsigned{status.battery_flag} << "\n"
-        << "life_percent = " << unsigned{status.life_percent} << "\n";
-    out.flush();
-    if (!out) {
-      std::remove(temporary.c_str());
-      return Result::kIoError;
-    }
-  }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    return Result::kIoError;
-  }
-  return Result::kOk;
+  std::ostringstream text;
+  text << "; The handset's power status; handsetctl power changes it.\n[power]\n"
+       << "battery_flag = " << unsigned{status.battery_flag} << "\n"
+       << "life_percent = " << unsigned{status.life_percent} << "\n";
+  return Ok(ReplaceFileText(PowerStatusFile(), text.str())) ? Result::kOk : Result::kIoError;
 }
 
 }  // namespace platform

@@ -22,6 +22,7 @@
 #include "platform/debug.h"
 #include "platform/handset_root.h"
 #include "platform/message_queue.h"
+#include "platform/replace_file.h"
 #include "platform/unique_fd.h"
 
 namespace platform {
@@ -337,11 +338,8 @@ Result PostToHandsetWindow(const DirectoryWindow& window, uint32_t id, uint64_t 
 
 Result BringHandsetWindowForward(const DirectoryWindow& window) {
   if (EnsureRunDir()) {
-    std::string path = ForegroundPath(), temp = path + ".tmp" + std::to_string(getpid());
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << ForegroundRecord(window.pid, window.class_name, window.title);
-    out.close();
-    if (!out || rename(temp.c_str(), path.c_str()) != 0) unlink(temp.c_str());
+    ReplaceFileText(ForegroundPath(),
+                    ForegroundRecord(window.pid, window.class_name, window.title));
   }
   return WriteRecord(window, kRecordBringForward, 0, 0, 0);
 }

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/replace_file.h"
+
 namespace handset {
 namespace {
 
@@ -185,19 +187,8 @@ std::string ModemSettingsText(const ModemSettings& s) {
 }
 
 bool SaveModemSettings(const std::string& path, const ModemSettings& settings, std::string* error) {
-  std::string temporary = path + ".new";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << ModemSettingsText(settings);
-    out.close();
-    if (!out) {
-      *error = temporary + ": cannot be written";
-      return false;
-    }
-  }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+  if (!platform::Ok(platform::ReplaceFileText(path, ModemSettingsText(settings)))) {
     *error = path + ": cannot be replaced";
-    unlink(temporary.c_str());
     return false;
   }
   return true;

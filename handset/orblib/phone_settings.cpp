@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <fstream>
 
+#include "platform/replace_file.h"
+
 namespace handset {
 namespace {
 
@@ -124,24 +126,13 @@ bool LoadPhoneSettings(const std::string& handset_root, PhoneSettings* settings,
 bool SavePhoneSettings(const std::string& handset_root, const PhoneSettings& settings,
                        std::string* error) {
   const std::string path = PhoneSettingsFile(handset_root);
-  const std::string temporary = path + ".new." + std::to_string(getpid());
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << "; The handset's telephony answers; handsetctl phone changes them.\n[phone]\n";
-    const PhoneSettings defaults;
-    for (const std::string& key : PhoneSettingKeys()) {
-      std::optional<std::string> value = PhoneSettingText(settings, key);
-      if (value && value != PhoneSettingText(defaults, key)) out << key << " = " << *value << "\n";
-    }
-    out.flush();
-    if (!out) {
-      std::remove(temporary.c_str());
-      *error = "cannot write " + temporary;
-      return false;
-    }
+  std::string text = "; The handset's telephony answers; handsetctl phone changes them.\n[phone]\n";
+  const PhoneSettings defaults;
+  for (const std::string& key : PhoneSettingKeys()) {
+    std::optional<std::string> value = PhoneSettingText(settings, key);
+    if (value && value != PhoneSettingText(defaults, key)) text += key + " = " + *value + "\n";
   }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::remove(temporary.c_str());
+  if (!platform::Ok(platform::ReplaceFileText(path, text))) {
     *error = "cannot replace " + path;
     return false;
   }

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,23 +10,12 @@
 #include <string_view>
 
 #include "platform/handset_root.h"
+#include "platform/replace_file.h"
 
 namespace handset_wlan {
 namespace {
 
-std::atomic<unsigned> g_temp_counter{0};
-
 std::string RadioFile() { return platform::RunDir() + "/wlan-radio"; }
-
-bool WriteAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    ssize_t n = write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    text.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -57,19 +45,7 @@ RadioRead ReadRadio() {
 bool WriteRadio(bool on) {
   try {
     if (platform::HandsetRoot().empty() || !platform::EnsureRunDir()) return false;
-    const std::string target = RadioFile();
-    // snprintf, not std::to_string: the library exports nothing but its entry points.
-    char suffix[48];
-    std::snprintf(suffix, sizeof suffix, ".tmp-%ld-%u", static_cast<long>(getpid()),
-                  g_temp_counter++);
-    const std::string temp = target + suffix;
-    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    bool ok = WriteAll(fd, on ? "on\n" : "off\n");
-    ok = close(fd) == 0 && ok;
-    if (ok && rename(temp.c_str(), target.c_str()) == 0) return true;
-    unlink(temp.c_str());
-    return false;
+    return platform::Ok(platform::ReplaceFileText(RadioFile(), on ? "on\n" : "off\n"));
   } catch (...) {
     return false;
   }
