@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <charconv>
 #include <ctime>
+#include <limits>
 #include <mutex>
 #include <optional>
 
@@ -193,7 +194,11 @@ Result ParseCookieText(std::string_view text, const Url& url, int64_t now, Inter
       cookie->http_only = true;
     }
   }
-  if (max_age) cookie->expires = *max_age <= 0 ? 1 : now + *max_age;
+  if (max_age) {
+    // A server's Max-Age may be any number: a lifetime past the clock's end lasts until then.
+    constexpr int64_t kLast = std::numeric_limits<int64_t>::max();
+    cookie->expires = *max_age <= 0 ? 1 : (*max_age > kLast - now ? kLast : now + *max_age);
+  }
   *expired = cookie->expires != 0 && cookie->expires <= now;
   return Result::kOk;
 }

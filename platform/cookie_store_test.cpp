@@ -133,11 +133,13 @@ TEST_F(CookieStoreTest, ReplacesAndExpires) {
   ASSERT_EQ(Set(url, "A=; Max-Age=0"), Result::kOk);
   ASSERT_EQ(Set(url, "B=; expires=Thu, 01-Jan-1970 00:00:01 GMT"), Result::kOk);
   ASSERT_EQ(Set(url, "C=3; Max-Age=3600"), Result::kOk);
+  ASSERT_EQ(Set(url, "D=4; Max-Age=9223372036854775807"), Result::kOk);
   cookies = All();
-  ASSERT_EQ(cookies.size(), 2u);
+  ASSERT_EQ(cookies.size(), 3u);
   EXPECT_EQ(cookies[0].path, "/other");
   EXPECT_EQ(cookies[1].name, "C");
   EXPECT_GT(cookies[1].expires, static_cast<int64_t>(time(nullptr)));
+  EXPECT_EQ(cookies[2].expires, INT64_MAX) << "a lifetime past the clock's end";
 }
 
 TEST_F(CookieStoreTest, KeepsLinesItDoesNotUnderstandAndReadsCurlFiles) {
