@@ -1,6 +1,7 @@
 // Starts the real authserver on a loopback address of its own and talks to it with a plain
 // socket client.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -149,6 +150,24 @@ TEST_F(AuthServerTest, ResetsOrStaysSilent) {
   Exchange silent = Ask(300);
   EXPECT_TRUE(silent.still_open);
   EXPECT_EQ(silent.answer, "");
+}
+
+TEST_F(AuthServerTest, AClientThatStopsReadingNeverHoldsTheServerPastItsStop) {
+  // More than the loopback socket buffers hold, so the answer waits for a reader.
+  Start({"--body-bytes", std::to_string(64 << 20)});
+  platform::Socket client;
+  for (int attempt = 0; attempt < 100 && !client.valid(); ++attempt) {
+    if (platform::ConnectTcp(address_, 7060, 1000, &client) != platform::Result::kOk) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+  ASSERT_TRUE(client.valid());
+  std::string request = kRequest;
+  platform::SendAll(client,
+                    std::span(reinterpret_cast<const uint8_t*>(request.data()), request.size()));
+  ASSERT_EQ(platform::WaitReadable(client, 10000), platform::WaitResult::kReadable);
+  ASSERT_EQ(kill(server_->pid(), SIGTERM), 0);
+  EXPECT_EQ(server_->WaitForExit(std::chrono::seconds(5)), 0) << "the stop ends the answer";
 }
 
 TEST(AuthServerAnswer, EscapedShowsEveryByte) {

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -30,8 +31,9 @@ namespace {
 constexpr int kWaitMs = 10000;             // a client that sends nothing more for this long
 constexpr size_t kMaxRequest = 64 * 1024;  // is answered with what it sent
 
-volatile std::sig_atomic_t g_stop = 0;
-void OnStopSignal(int) { g_stop = 1; }
+// Raised by the signal handler, read by every connection's thread.
+std::atomic<bool> g_stop{false};
+void OnStopSignal(int) { g_stop = true; }
 
 struct Options {
   std::string address = "127.0.0.1";
@@ -54,10 +56,10 @@ void Say(const Options& o, const std::string& text) {
   std::fflush(stdout);
 }
 
-// Waits until `fd` is readable, the stop flag is raised, or `timeout_ms` passes.
-bool WaitReadable(int fd, int timeout_ms) {
+// Waits until `fd` is ready for `events`, the stop flag is raised, or `timeout_ms` passes.
+bool WaitReady(int fd, short events, int timeout_ms) {
   for (int waited = 0; waited < timeout_ms && !g_stop; waited += 200) {
-    pollfd p{fd, POLLIN, 0};
+    pollfd p{fd, events, 0};
     int rc = poll(&p, 1, 200);
     if (rc > 0) return true;
     if (rc < 0 && errno != EINTR) return false;
@@ -69,7 +71,7 @@ std::string ReadRequest(int fd) {
   std::string request;
   char chunk[4096];
   while (request.find("\r\n\r\n") == std::string::npos && request.size() < kMaxRequest) {
-    if (!WaitReadable(fd, kWaitMs)) break;
+    if (!WaitReady(fd, POLLIN, kWaitMs)) break;
     ssize_t n = recv(fd, chunk, sizeof chunk, 0);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
@@ -78,10 +80,14 @@ std::string ReadRequest(int fd) {
   return request;
 }
 
+// A client that stops reading holds the answer kWaitMs at the most, and never past a stop.
 bool SendBytes(int fd, const char* data, size_t size) {
   while (size > 0) {
-    ssize_t n = send(fd, data, size, MSG_NOSIGNAL);
+    ssize_t n = send(fd, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && WaitReady(fd, POLLOUT, kWaitMs)) {
+      continue;
+    }
     if (n <= 0) return false;
     data += n;
     size -= static_cast<size_t>(n);
@@ -171,7 +177,11 @@ int Run(const Options& o, Mode mode) {
   int listener = OpenListener(o);
   if (listener < 0) return 1;
   Say(o, "authserver: listening on " + o.address + ":" + std::to_string(o.port) + "\n");
-  std::vector<std::thread> connections;
+  struct Connection {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
+  std::vector<Connection> connections;
   int served = 0;
   while (!g_stop && (o.count == 0 || served < o.count)) {
     pollfd p{listener, POLLIN, 0};
@@ -185,10 +195,22 @@ int Run(const Options& o, Mode mode) {
     inet_ntop(AF_INET, &from.sin_addr, host, sizeof host);
     std::string peer = std::string(host) + ":" + std::to_string(ntohs(from.sin_port));
     ++served;
-    connections.emplace_back(Serve, std::cref(o), mode, fd, served, peer);
+    // Connections that have ended are joined as new ones come, so a server that runs for long
+    // holds threads only for the connections still open.
+    std::erase_if(connections, [](Connection& c) {
+      if (!c.done->load()) return false;
+      c.thread.join();
+      return true;
+    });
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    connections.push_back(Connection{std::thread([&o, mode, fd, served, peer, done] {
+                                       Serve(o, mode, fd, served, peer);
+                                       *done = true;
+                                     }),
+                                     done});
   }
   close(listener);
-  for (std::thread& t : connections) t.join();
+  for (Connection& c : connections) c.thread.join();
   return 0;
 }
 
