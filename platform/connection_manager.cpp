@@ -202,7 +202,13 @@ class Connections {
           unlink(taken.c_str());
         }
       }
-      wake_.wait_for(lock, std::chrono::milliseconds(20));
+      // Statuses sent from outside are looked for while a connection lives; with none, the
+      // thread sleeps until one is added or the process ends.
+      if (connections_.empty()) {
+        wake_.wait(lock);
+      } else {
+        wake_.wait_for(lock, std::chrono::milliseconds(20));
+      }
     }
   }
 
