@@ -120,16 +120,17 @@ TEST_F(RegistryTest, BufferRules) {
 }
 
 TEST_F(RegistryTest, DeleteAndSubkeys) {
-  ASSERT_EQ(WriteRegistryNumber(kLM, "Drivers\\Active\\02", "Index", 2), Result::kOk);
-  ASSERT_EQ(WriteRegistryNumber(kLM, "Drivers\\Active\\01", "Index", 1), Result::kOk);
+  // A key of the test's own: a new handset's Drivers\Active lists its modem already.
+  ASSERT_EQ(WriteRegistryNumber(kLM, "Test\\Listed\\02", "Index", 2), Result::kOk);
+  ASSERT_EQ(WriteRegistryNumber(kLM, "Test\\Listed\\01", "Index", 1), Result::kOk);
   std::vector<std::string> names;
-  ASSERT_EQ(ListRegistrySubkeys(kLM, "\\drivers\\active", &names), Result::kOk);
+  ASSERT_EQ(ListRegistrySubkeys(kLM, "\\test\\listed", &names), Result::kOk);
   EXPECT_EQ(names, (std::vector<std::string>{"02", "01"}));
-  EXPECT_EQ(ListRegistrySubkeys(kLM, "Drivers\\Gone", &names), Result::kNotFound);
-  EXPECT_EQ(DeleteRegistryValue(kLM, "Drivers\\Active\\02", "INDEX"), Result::kOk);
-  EXPECT_EQ(DeleteRegistryValue(kLM, "Drivers\\Active\\02", "Index"), Result::kNotFound);
+  EXPECT_EQ(ListRegistrySubkeys(kLM, "Test\\Gone", &names), Result::kNotFound);
+  EXPECT_EQ(DeleteRegistryValue(kLM, "Test\\Listed\\02", "INDEX"), Result::kOk);
+  EXPECT_EQ(DeleteRegistryValue(kLM, "Test\\Listed\\02", "Index"), Result::kNotFound);
   uint32_t v = 0;
-  EXPECT_EQ(ReadRegistryNumber(kLM, "Drivers\\Active\\02", "Index", &v), Result::kNotFound);
+  EXPECT_EQ(ReadRegistryNumber(kLM, "Test\\Listed\\02", "Index", &v), Result::kNotFound);
   EXPECT_EQ(WriteRegistryNumber(kLM, "A\\\\B", "x", 1), Result::kInvalid);
   EXPECT_EQ(WriteRegistryText(kLM, "A", "x", std::u16string(1, char16_t{0xD800})),
             Result::kInvalid);
