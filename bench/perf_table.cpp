@@ -124,11 +124,11 @@ Transfer Upload(const testsupport::TempHandset& handset, const std::vector<uint8
   begin.size = static_cast<uint32_t>(content.size());
   const auto start = Clock::now();
   std::optional<pcsync::Reply> reply =
-      s.client.Call(pcsync::kBeginContentUploadCommand, *pcsync::ContentBeginPayload(begin));
+      s.client.Call(wire::kCommandBeginContentUpload, *pcsync::ContentBeginPayload(begin));
   t.ok = reply && reply->ok();
   for (size_t at = 0; t.ok && at < content.size(); at += kPayload) {
     const size_t n = std::min(kPayload, content.size() - at);
-    reply = s.client.Call(pcsync::kUploadPieceCommand, std::span(content).subspan(at, n));
+    reply = s.client.Call(wire::kCommandUploadPiece, std::span(content).subspan(at, n));
     t.ok = reply && reply->ok();
   }
   t.seconds = Since(start);
@@ -149,7 +149,7 @@ Transfer ReadBack(const testsupport::TempHandset& handset, const std::vector<uin
   pcsync::Download download;
   const auto start = Clock::now();
   t.ok = pcsync::DownloadFile(s.client, "\\My Documents\\Tavio\\perf.dcf", &download) &&
-         download.status == pcsync::kStatusSuccess && download.data == content;
+         download.status == wire::kStatusSuccess && download.data == content;
   t.seconds = Since(start);
   t.cpu_seconds = CpuSeconds(s.agent->pid()) - cpu;
   t.peak_kib = StatusKiB(s.agent->pid(), "VmHWM:");
@@ -277,7 +277,7 @@ double PlaylistQuery(const testsupport::TempHandset& handset, size_t* lines) {
   if (!Open(handset, &s)) return 0;
   const auto start = Clock::now();
   std::optional<pcsync::Reply> reply =
-      s.client.Call(pcsync::kPlaylistQueryCommand, pcsync::TextPayload(""));
+      s.client.Call(wire::kCommandPlaylistQuery, pcsync::TextPayload(""));
   const double seconds = Since(start);
   Close(&s);
   std::optional<pcsync::PlaylistAnswer> answer =

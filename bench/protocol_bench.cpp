@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "agent/protocol/frame_format.h"
+#include "agent/protocol/wire/coding.h"
+#include "agent/protocol/wire/frame_format.h"
 #include "testsupport/agent_process.h"
 #include "testsupport/temp_handset.h"
 #include "tools/pcsync/sync_client.h"
@@ -19,14 +20,14 @@ using Clock = std::chrono::steady_clock;
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 void ChecksumThroughput() {
-  std::vector<uint8_t> frame(agent::kFrameCapacity);
+  std::vector<uint8_t> frame(wire::kFrameCapacity);
   for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<uint8_t>(i * 31);
   const int rounds = 5000;
   uint16_t sink = 0;
   const auto start = Clock::now();
   for (int i = 0; i < rounds; ++i) {
     frame[0] = static_cast<uint8_t>(i);
-    sink ^= agent::FrameChecksum(frame);
+    sink ^= wire::FrameChecksum(frame);
   }
   const double s = Seconds(Clock::now() - start);
   std::printf("checksum: %.1f MB/s (%d full frames of %zu bytes in %.3f s, sink %04x)\n",

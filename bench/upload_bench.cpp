@@ -116,7 +116,7 @@ double RebuildSeconds(size_t files, size_t* lines) {
   if (!s.Start()) return -1;
   std::vector<uint8_t> all_patterns = {0};
   const auto start = Clock::now();
-  std::optional<pcsync::Reply> reply = s.client.Call(pcsync::kPlaylistQueryCommand, all_patterns);
+  std::optional<pcsync::Reply> reply = s.client.Call(wire::kCommandPlaylistQuery, all_patterns);
   const double seconds = Seconds(Clock::now() - start);
   if (!reply || !reply->ok()) {
     std::fprintf(stderr, "playlist read failed: %s\n", s.client.error().c_str());

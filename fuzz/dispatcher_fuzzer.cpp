@@ -9,9 +9,10 @@
 #include <vector>
 
 #include "agent/protocol/dispatcher.h"
-#include "agent/protocol/frame_format.h"
 #include "agent/protocol/sync_session.h"
 #include "agent/protocol/transfer_state.h"
+#include "agent/protocol/wire/coding.h"
+#include "agent/protocol/wire/frame_format.h"
 #include "fuzz/fuzz_sandbox.h"
 
 namespace {
@@ -43,17 +44,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::span<const uint8_t> input(data, size);
   std::vector<uint8_t> frame;
   while (input.size() >= kRecordHeader && !agent::SyncEnding()) {
-    const uint16_t command = agent::ReadU16(input, 0);
-    const uint16_t status = agent::ReadU16(input, 2);
-    size_t length = agent::ReadU16(input, 4);
+    const uint16_t command = wire::ReadU16(input, 0);
+    const uint16_t status = wire::ReadU16(input, 2);
+    size_t length = wire::ReadU16(input, 4);
     input = input.subspan(kRecordHeader);
     if (length > input.size()) length = input.size();
-    if (length > agent::kMaxFramePayload) length = agent::kMaxFramePayload;
-    frame.assign(agent::kFrameHeaderSize + length + agent::kFrameChecksumSize, 0);
-    agent::BuildFrameHeader(frame, command, static_cast<uint32_t>(length),
-                            static_cast<int16_t>(status));
-    std::copy_n(input.begin(), length, frame.begin() + agent::kFrameHeaderSize);
-    agent::AppendChecksum(frame, agent::kFrameHeaderSize + length);
+    if (length > wire::kMaxFramePayload) length = wire::kMaxFramePayload;
+    frame.assign(wire::kFrameHeaderSize + length + wire::kFrameChecksumSize, 0);
+    wire::BuildFrameHeader(frame, command, static_cast<uint32_t>(length),
+                           static_cast<int16_t>(status));
+    std::copy_n(input.begin(), length, frame.begin() + wire::kFrameHeaderSize);
+    wire::AppendChecksum(frame, wire::kFrameHeaderSize + length);
     input = input.subspan(length);
     agent::DispatchFrame(frame);
   }

@@ -12,7 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "agent/protocol/frame_format.h"
+#include "agent/protocol/wire/coding.h"
+#include "agent/protocol/wire/frame_format.h"
 #include "platform/socket.h"
 #include "testsupport/agent_process.h"
 #include "testsupport/temp_handset.h"
@@ -82,20 +83,20 @@ class PcStandIn {
 
   // Sends 0x101 and waits for its success reply: the session is still served.
   bool Ping() {
-    uint8_t frame[kFrameOverhead];
-    BuildFrameHeader(frame, 0x101, 0, 0);
-    AppendChecksum(frame, kFrameHeaderSize);
+    uint8_t frame[wire::kFrameOverhead];
+    wire::BuildFrameHeader(frame, 0x101, 0, 0);
+    wire::AppendChecksum(frame, wire::kFrameHeaderSize);
     if (platform::SendAll(socket_, frame) != static_cast<ptrdiff_t>(sizeof frame)) return false;
     std::vector<uint8_t> reply;
     uint8_t buffer[64];
-    while (reply.size() < kFrameOverhead &&
+    while (reply.size() < wire::kFrameOverhead &&
            platform::WaitReadable(socket_, 5000) == platform::WaitResult::kReadable) {
       ptrdiff_t n = platform::Receive(socket_, buffer);
       if (n <= 0) break;
       reply.insert(reply.end(), buffer, buffer + n);
     }
-    if (reply.size() != kFrameOverhead) return false;
-    FrameHeader header = ParseFrameHeader(reply);
+    if (reply.size() != wire::kFrameOverhead) return false;
+    wire::FrameHeader header = wire::ParseFrameHeader(reply);
     return header.command == 0x101 && static_cast<int16_t>(header.status) == -1;
   }
 

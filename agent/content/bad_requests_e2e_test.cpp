@@ -71,18 +71,19 @@ Bytes Le32Pair(int32_t end, int32_t start) {
 // their zero byte.
 Bytes RawBegin(const std::string& name, const std::string& category, uint16_t storage,
                uint32_t size, std::optional<std::string> folder = std::nullopt) {
-  Bytes b(folder ? kUploadFolderOffset + kUploadFolderSize : kUploadNewListOffset, 0);
-  std::memcpy(b.data(), name.data(), std::min(name.size(), kUploadNameSize));
-  std::memcpy(&b[kUploadCategoryOffset], category.data(),
-              std::min(category.size(), kUploadCategorySize));
-  b[kUploadStorageOffset] = static_cast<uint8_t>(storage);
-  b[kUploadStorageOffset + 1] = static_cast<uint8_t>(storage >> 8);
+  Bytes b(folder ? wire::kUploadFolderOffset + wire::kUploadFolderSize : wire::kUploadNewListOffset,
+          0);
+  std::memcpy(b.data(), name.data(), std::min(name.size(), wire::kUploadNameSize));
+  std::memcpy(&b[wire::kUploadCategoryOffset], category.data(),
+              std::min(category.size(), wire::kUploadCategorySize));
+  b[wire::kUploadStorageOffset] = static_cast<uint8_t>(storage);
+  b[wire::kUploadStorageOffset + 1] = static_cast<uint8_t>(storage >> 8);
   for (int i = 0; i < 4; ++i)
-    b[kUploadSizeOffset + static_cast<size_t>(i)] = static_cast<uint8_t>(size >> (8 * i));
+    b[wire::kUploadSizeOffset + static_cast<size_t>(i)] = static_cast<uint8_t>(size >> (8 * i));
   if (folder) {
-    b[kUploadUseFolderOffset] = 1;
-    std::memcpy(&b[kUploadFolderOffset], folder->data(),
-                std::min(folder->size(), kUploadFolderSize));
+    b[wire::kUploadUseFolderOffset] = 1;
+    std::memcpy(&b[wire::kUploadFolderOffset], folder->data(),
+                std::min(folder->size(), wire::kUploadFolderSize));
   }
   return b;
 }
@@ -127,7 +128,7 @@ struct BadRequest {
 };
 
 std::vector<BadRequest> Cases(const std::string& canary_host_path) {
-  const std::string music = pcsync::kMusicCategory.data();
+  const std::string music = wire::kMusicCategory.data();
   const std::string long_name = std::string(255, 'n') + ".dcf";  // 259 characters
   const std::string too_long = std::string(300, 'n') + ".dcf";
   const std::string deep_up = "../../../../../../../../";
@@ -315,14 +316,14 @@ void RunCase(const BadRequest& c) {
     std::optional<pcsync::Reply> reply = client.ReadFrame();
     ASSERT_TRUE(reply) << "no reply: " << client.error();
     if (c.outcome == Outcome::kRefused) {
-      EXPECT_NE(reply->status, pcsync::kStatusSuccess);
+      EXPECT_NE(reply->status, wire::kStatusSuccess);
     }
     if (c.status) {
       EXPECT_EQ(reply->status, *c.status);
     }
     std::optional<pcsync::Reply> ping = client.Call(0x101);
     ASSERT_TRUE(ping) << "the session did not go on: " << client.error();
-    EXPECT_EQ(ping->status, pcsync::kStatusSuccess);
+    EXPECT_EQ(ping->status, wire::kStatusSuccess);
     EXPECT_TRUE(client.Goodbye());
   } else {
     // A refusal may come first; then the connection ends (after the idle time-out at most).

@@ -5,6 +5,7 @@
 #include "agent/content/file_access.h"
 #include "agent/content/playlist.h"
 #include "agent/content/storage_locations.h"
+#include "agent/protocol/wire/names.h"
 
 namespace agent {
 
@@ -23,11 +24,11 @@ int32_t DeleteContentFile(const ContentDescriptor& file) {
   if (DeletePath(path) != 0) return kStatusFailure;
 
   const std::string mlf_folder = ResolveContentFolder("MULTIMEDIA/MLF", file.storage_index, "mlf");
-  if (!mlf_folder.empty()) DeletePath(mlf_folder + "/" + MlfFileName(file.name));
+  if (!mlf_folder.empty()) DeletePath(mlf_folder + "/" + wire::CompanionFileName(file.name));
   // Lyrics resolve only for "dcf" extensions.
   const std::string lyric_folder =
       ResolveContentFolder("MULTIMEDIA/LYR", file.storage_index, extension);
-  if (!lyric_folder.empty()) DeletePath(lyric_folder + "/" + LyricFileName(file.name));
+  if (!lyric_folder.empty()) DeletePath(lyric_folder + "/" + wire::LyricFileName(file.name));
 
   RemovePlaylistEntries(file.category, file.storage_index, path);
   return kStatusSuccess;

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "agent/protocol/frame_format.h"
+#include "agent/protocol/wire/coding.h"
+#include "agent/protocol/wire/frame_format.h"
 
 namespace agent {
 
@@ -14,27 +15,11 @@ std::string_view FieldText(std::span<const uint8_t> field) {
 std::optional<ContentDescriptor> ReadContentDescriptor(std::span<const uint8_t> bytes) {
   if (bytes.size() <= kDescriptorNameOffset) return std::nullopt;
   ContentDescriptor descriptor;
-  descriptor.storage_index = static_cast<int32_t>(ReadU32(bytes, 0));
+  descriptor.storage_index = static_cast<int32_t>(wire::ReadU32(bytes, 0));
   descriptor.category =
       FieldText(bytes.subspan(kDescriptorCategoryOffset, kDescriptorCategorySize));
   descriptor.name = FieldText(bytes.subspan(kDescriptorNameOffset));
   return descriptor;
-}
-
-std::string LyricFileName(std::string_view name) {
-  std::string lyric(name);
-  if (lyric.size() >= 3) {
-    lyric[1] = 'l';
-    lyric[2] = 'r';
-  }
-  return lyric;
-}
-
-std::string MlfFileName(std::string_view name) {
-  const size_t dot = name.rfind('.');
-  std::string mlf(name.substr(0, dot));
-  mlf += ".mlf";
-  return mlf;
 }
 
 }  // namespace agent

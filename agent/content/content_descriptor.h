@@ -1,6 +1,6 @@
 // How the PC names one content file in 0x1003, 0x601 (twice) and 0x1002: a storage index
 // (u32 little-endian at 0), a category of 64 bytes at 4 and a file name from 68 to the end of the
-// descriptor, both ending with a zero byte. Also the names of a content file's companions.
+// descriptor, both ending with a zero byte.
 // Pure functions: any thread.
 #pragma once
 
@@ -11,11 +11,13 @@
 #include <string>
 #include <string_view>
 
+#include "agent/protocol/wire/layouts.h"
+
 namespace agent {
 
-inline constexpr size_t kDescriptorCategoryOffset = 4;
-inline constexpr size_t kDescriptorCategorySize = 64;
-inline constexpr size_t kDescriptorNameOffset = 68;
+using wire::kDescriptorCategoryOffset;
+using wire::kDescriptorCategorySize;
+using wire::kDescriptorNameOffset;
 
 struct ContentDescriptor {
   int32_t storage_index = 0;
@@ -30,13 +32,5 @@ std::string_view FieldText(std::span<const uint8_t> field);
 // Reads a descriptor from `bytes` (the name ends at the end of `bytes`); none when `bytes` is too
 // short to hold at least the first byte of a name.
 std::optional<ContentDescriptor> ReadContentDescriptor(std::span<const uint8_t> bytes);
-
-// The lyric companion: the second and third characters become "l" and "r" (A12345.dcf gives
-// Alr345.dcf). A name shorter than three characters is returned unchanged.
-std::string LyricFileName(std::string_view name);
-
-// The ".mlf" companion: everything from the last "." replaced by ".mlf" (".mlf" appended when
-// the name has no dot).
-std::string MlfFileName(std::string_view name);
 
 }  // namespace agent

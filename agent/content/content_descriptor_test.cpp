@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "agent/protocol/wire/names.h"
+
 namespace agent {
 namespace {
 
@@ -19,8 +21,8 @@ TEST(ContentDescriptor, CompanionNames) {
       {"ab", "ab", "ab.mlf"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(LyricFileName(c.name), c.lyric) << c.name;
-    EXPECT_EQ(MlfFileName(c.name), c.mlf) << c.name;
+    EXPECT_EQ(wire::LyricFileName(c.name), c.lyric) << c.name;
+    EXPECT_EQ(wire::CompanionFileName(c.name), c.mlf) << c.name;
   }
 }
 

@@ -11,8 +11,8 @@
 #include "agent/content/content_move.h"
 #include "agent/content/file_queries.h"
 #include "agent/content/handset_model.h"
-#include "agent/content/map_data_cipher.h"
 #include "agent/content/map_data_delete.h"
+#include "agent/protocol/wire/map_data_cipher.h"
 #include "platform/handset_root.h"
 #include "testsupport/temp_handset.h"
 
@@ -135,11 +135,11 @@ TEST_F(ContentFileGuards, PathsFromThePcStayInsideTheHandset) {
   EXPECT_EQ(size, -8);
 
   std::vector<uint8_t> request(kMapDataRequestSize, 0);
-  const std::string mime = kMapDataMimeType;
+  const std::string mime(kMapDataMimeType);
   std::copy(mime.begin(), mime.end(), request.begin());
   const std::string path = "/../device.ini";
   std::copy(path.begin(), path.end(), request.begin() + kMapDataPathOffset);
-  MapDataCipher().Apply(std::span(request).subspan(kMapDataPathOffset, path.size()));
+  wire::MapDataCipher().Apply(std::span(request).subspan(kMapDataPathOffset, path.size()));
   request[kMapDataCountOffset] = static_cast<uint8_t>(path.size());
   EXPECT_EQ(DeleteMapDataCommand(PayloadRequest(request)), -2);
   EXPECT_TRUE(fs::exists(fs::path(handset_.root()) / "device.ini"));

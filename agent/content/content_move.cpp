@@ -9,6 +9,7 @@
 #include "agent/content/install_list.h"
 #include "agent/content/playlist.h"
 #include "agent/content/storage_locations.h"
+#include "agent/protocol/wire/names.h"
 #include "platform/handset_files.h"
 
 namespace agent {
@@ -78,8 +79,8 @@ int32_t MoveContentFile(const ContentDescriptor& source, const ContentDescriptor
       ResolveContentFolder("MULTIMEDIA/LYR", destination.storage_index, extension);
   if (!source_lyrics.empty() && !destination_lyrics.empty()) {
     // One step: a missing source lyric leaves the destination's lyric as it was.
-    ReplaceFile(source_lyrics + "/" + LyricFileName(source.name),
-                destination_lyrics + "/" + LyricFileName(destination.name));
+    ReplaceFile(source_lyrics + "/" + wire::LyricFileName(source.name),
+                destination_lyrics + "/" + wire::LyricFileName(destination.name));
   }
   RemovePlaylistEntries(source.category, source.storage_index, source_path);
   return kStatusSuccess;

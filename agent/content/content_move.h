@@ -9,11 +9,12 @@
 
 #include "agent/content/content_descriptor.h"
 #include "agent/protocol/command_handler.h"
+#include "agent/protocol/wire/layouts.h"
 
 namespace agent {
 
 // The destination descriptor's offset in the 0x601 payload (each descriptor takes 600 bytes).
-inline constexpr size_t kMoveDestinationOffset = 600;
+using wire::kMoveDestinationOffset;
 
 // -1 when moved; -12 when either folder does not resolve (nothing changes); -2 when the copy
 // failed (the source stays, a partial destination stays for the next attempt).

@@ -11,7 +11,8 @@
 #include "agent/content/file_access.h"
 #include "agent/content/install_list.h"
 #include "agent/content/storage_locations.h"
-#include "agent/protocol/frame_format.h"
+#include "agent/protocol/wire/coding.h"
+#include "agent/protocol/wire/frame_format.h"
 
 namespace agent {
 namespace {
@@ -29,7 +30,7 @@ int32_t ListContentIdsCommand(const Request& request, LongResult* result) {
   if (!AllocateLongResult(kContentIdListSize, result)) return -15;
   const std::span<uint8_t> body(result->data.get(), result->size);
   std::fill(body.begin(), body.end(), uint8_t{0});
-  WriteU32(body, 0, kContentIdCount);
+  wire::WriteU32(body, 0, kContentIdCount);
   for (size_t k = 0; k < kContentIds.size(); ++k) {
     std::copy(kContentIds[k].begin(), kContentIds[k].end(),
               body.begin() + static_cast<std::ptrdiff_t>(4 + k * kContentIdRecordSize));
@@ -55,8 +56,8 @@ int32_t ContentFileInfoCommand(const Request& request, LongResult* result) {
   std::fill(body.begin(), body.end(), uint8_t{0});
   std::copy(file->name.begin(), file->name.end(), body.begin());
   const int64_t size = std::min<int64_t>(file_size, std::numeric_limits<int32_t>::max());
-  WriteU32(body, kInfoSizeOffset, static_cast<uint32_t>(static_cast<int32_t>(size)));
-  WriteU16(body, kInfoStorageOffset, static_cast<uint16_t>(file->storage_index));
+  wire::WriteU32(body, kInfoSizeOffset, static_cast<uint32_t>(static_cast<int32_t>(size)));
+  wire::WriteU16(body, kInfoStorageOffset, static_cast<uint16_t>(file->storage_index));
   return kStatusSuccess;
 }
 

@@ -7,20 +7,21 @@
 #include <cstdint>
 
 #include "agent/protocol/command_handler.h"
+#include "agent/protocol/wire/layouts.h"
 
 namespace agent {
 
 // 0x1100 body: u32 count, then one 64-byte zero-filled record per identifier.
-inline constexpr size_t kContentIdRecordSize = 64;
-inline constexpr size_t kContentIdCount = 8;
-inline constexpr size_t kContentIdListSize = 4 + kContentIdCount * kContentIdRecordSize;  // 516
+using wire::kContentIdCount;
+using wire::kContentIdListSize;
+using wire::kContentIdRecordSize;
 
 // 0x1002 body: name (260 bytes, zero-ended and zero-filled), s32 size at 260 (-8 when the size
 // cannot be read), u16 storage index at 264, two zero bytes.
-inline constexpr size_t kInfoNameSize = 260;
-inline constexpr size_t kInfoSizeOffset = 260;
-inline constexpr size_t kInfoStorageOffset = 264;
-inline constexpr size_t kContentInfoSize = 268;
+using wire::kContentInfoSize;
+using wire::kInfoNameSize;
+using wire::kInfoSizeOffset;
+using wire::kInfoStorageOffset;
 
 // 0x1100: the payload is an application MIME type; -12 for any other text. The list is the same
 // for every type and does not depend on what is installed.

@@ -146,16 +146,16 @@ class CrashSafety {
         break;
       case Work::kMove: {
         EnsureMusic("move.dcf");
-        Call(pcsync::kMoveCommand, *pcsync::MovePayload({0, "MULTIMEDIA/MOD", "move.dcf"},
-                                                        {1, "MULTIMEDIA/MOD", "move.dcf"}));
+        Call(wire::kCommandMove, *pcsync::MovePayload({0, "MULTIMEDIA/MOD", "move.dcf"},
+                                                      {1, "MULTIMEDIA/MOD", "move.dcf"}));
         break;
       }
       case Work::kDelete:
         EnsureMusic("gone.dcf");
-        Call(pcsync::kDeleteCommand, *pcsync::DescriptorPayload({0, "MULTIMEDIA/MOD", "gone.dcf"}));
+        Call(wire::kCommandDelete, *pcsync::DescriptorPayload({0, "MULTIMEDIA/MOD", "gone.dcf"}));
         break;
       case Work::kRebuild:
-        for (int i = 0; i < 20; ++i) Call(pcsync::kPlaylistQueryCommand, pcsync::TextPayload(""));
+        for (int i = 0; i < 20; ++i) Call(wire::kCommandPlaylistQuery, pcsync::TextPayload(""));
         break;
       case Work::kPlaylistUpload:
         UploadPlaylist();
@@ -185,8 +185,8 @@ class CrashSafety {
       case Work::kMove: {
         if (fs::exists(Host(std::string(kMusic) + "move.dcf"))) {
           EXPECT_EQ(
-              Status(pcsync::kMoveCommand, *pcsync::MovePayload({0, "MULTIMEDIA/MOD", "move.dcf"},
-                                                                {1, "MULTIMEDIA/MOD", "move.dcf"})),
+              Status(wire::kCommandMove, *pcsync::MovePayload({0, "MULTIMEDIA/MOD", "move.dcf"},
+                                                              {1, "MULTIMEDIA/MOD", "move.dcf"})),
               -1);
         }
         EXPECT_FALSE(fs::exists(Host(std::string(kMusic) + "move.dcf")));
@@ -196,8 +196,7 @@ class CrashSafety {
         break;
       }
       case Work::kDelete:
-        Status(pcsync::kDeleteCommand,
-               *pcsync::DescriptorPayload({0, "MULTIMEDIA/MOD", "gone.dcf"}));
+        Status(wire::kCommandDelete, *pcsync::DescriptorPayload({0, "MULTIMEDIA/MOD", "gone.dcf"}));
         EXPECT_FALSE(fs::exists(Host(std::string(kMusic) + "gone.dcf")));
         break;
       case Work::kRebuild:
@@ -208,8 +207,7 @@ class CrashSafety {
         break;
     }
     // The playlist as the folders say, and no stray file beside it.
-    std::optional<pcsync::Reply> query =
-        Call(pcsync::kPlaylistQueryCommand, pcsync::TextPayload(""));
+    std::optional<pcsync::Reply> query = Call(wire::kCommandPlaylistQuery, pcsync::TextPayload(""));
     ASSERT_TRUE(query && query->ok()) << client_.error();
     EndSession();
     CheckWhole(Work::kRebuild);
@@ -263,11 +261,11 @@ class CrashSafety {
     begin.resume = from > 0;
     begin.size = static_cast<uint32_t>(content.size() - from);
     std::optional<pcsync::Reply> reply =
-        Call(pcsync::kBeginContentUploadCommand, *pcsync::ContentBeginPayload(begin));
+        Call(wire::kCommandBeginContentUpload, *pcsync::ContentBeginPayload(begin));
     if (!reply || !reply->ok()) return;
     for (size_t at = from; at < content.size(); at += kPiece) {
       reply =
-          Call(pcsync::kUploadPieceCommand, AsBytes(std::string_view(content).substr(at, kPiece)));
+          Call(wire::kCommandUploadPiece, AsBytes(std::string_view(content).substr(at, kPiece)));
       if (!reply || !reply->ok()) return;
     }
   }
@@ -281,11 +279,11 @@ class CrashSafety {
     begin.new_install_list = true;
     begin.folder = "Apps";
     std::optional<pcsync::Reply> reply =
-        Call(pcsync::kBeginFolderUploadCommand, *pcsync::FolderBeginPayload(begin));
+        Call(wire::kCommandBeginFolderUpload, *pcsync::FolderBeginPayload(begin));
     if (!reply || !reply->ok()) return;
     for (size_t at = 0; at < content.size(); at += kPiece) {
       reply =
-          Call(pcsync::kFolderPieceCommand, AsBytes(std::string_view(content).substr(at, kPiece)));
+          Call(wire::kCommandFolderPiece, AsBytes(std::string_view(content).substr(at, kPiece)));
       if (!reply || !reply->ok()) return;
     }
   }
@@ -301,12 +299,12 @@ class CrashSafety {
   void UploadPlaylist() {
     const std::string text = PlaylistText();
     std::optional<pcsync::Reply> reply =
-        Call(pcsync::kStartPlaylistUploadCommand,
+        Call(wire::kCommandStartPlaylistUpload,
              pcsync::StartPlaylistUploadPayload(static_cast<uint32_t>(text.size())));
     if (!reply || !reply->ok()) return;
     playlist_acknowledged_ = 0;
     for (size_t at = 0; at < text.size(); at += 4096) {
-      reply = Call(pcsync::kPlaylistPieceCommand, AsBytes(std::string_view(text).substr(at, 4096)));
+      reply = Call(wire::kCommandPlaylistPiece, AsBytes(std::string_view(text).substr(at, 4096)));
       if (!reply || !reply->ok()) return;
       playlist_acknowledged_ = std::min(text.size(), at + 4096);
     }

@@ -6,8 +6,9 @@
 
 #include "agent/content/content_descriptor.h"
 #include "agent/content/file_access.h"
-#include "agent/content/map_data_cipher.h"
-#include "agent/protocol/frame_format.h"
+#include "agent/protocol/wire/coding.h"
+#include "agent/protocol/wire/frame_format.h"
+#include "agent/protocol/wire/map_data_cipher.h"
 
 namespace agent {
 
@@ -16,8 +17,8 @@ int32_t DeleteMapDataCommand(const Request& request) {
   std::array<uint8_t, kMapDataPathSize> path_field;
   std::copy_n(request.payload.begin() + kMapDataPathOffset, path_field.size(), path_field.begin());
   const size_t count =
-      std::min<size_t>(ReadU32(request.payload, kMapDataCountOffset), path_field.size());
-  MapDataCipher().Apply(std::span(path_field).first(count));
+      std::min<size_t>(wire::ReadU32(request.payload, kMapDataCountOffset), path_field.size());
+  wire::MapDataCipher().Apply(std::span(path_field).first(count));
 
   const std::string_view path = FieldText(path_field);
   if (path.empty() || path.front() != '/') return -12;

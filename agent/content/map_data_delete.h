@@ -6,18 +6,20 @@
 #include <cstdint>
 
 #include "agent/protocol/command_handler.h"
+#include "agent/protocol/wire/layouts.h"
+#include "agent/protocol/wire/names.h"
 
 namespace agent {
 
 // 0x1005 payload: MIME type (64 bytes, zero-ended) at 0, enciphered path field (260 bytes) at 64,
 // u32 count of enciphered bytes at 324.
-inline constexpr size_t kMapDataMimeSize = 64;
-inline constexpr size_t kMapDataPathOffset = 64;
-inline constexpr size_t kMapDataPathSize = 260;
-inline constexpr size_t kMapDataCountOffset = 324;
-inline constexpr size_t kMapDataRequestSize = 328;
+using wire::kMapDataCountOffset;
+using wire::kMapDataMimeSize;
+using wire::kMapDataPathOffset;
+using wire::kMapDataPathSize;
+using wire::kMapDataRequestSize;
 
-inline constexpr const char* kMapDataMimeType = "application/vnd.qrv.mapdata";
+using wire::kMapDataMimeType;
 
 // -1 deleted (or, for another MIME type, nothing done); -12 the deciphered path does not begin
 // with "/"; -2 the file could not be deleted or the request is short.

@@ -7,8 +7,9 @@
 #include "agent/content/content_descriptor.h"
 #include "agent/content/playlist.h"
 #include "agent/content/upload_piece.h"
-#include "agent/protocol/frame_format.h"
 #include "agent/protocol/transfer_state.h"
+#include "agent/protocol/wire/coding.h"
+#include "agent/protocol/wire/frame_format.h"
 
 namespace agent {
 
@@ -26,7 +27,7 @@ int32_t QueryPlaylist(const Request& request, LongResult* result) {
   size_t length = kLinesOffset + text.size() + 1;
   if (!AllocateLongResult(length, result)) return kStatusFailure;
   std::span<uint8_t> reply(result->data.get(), length);
-  WriteU32(reply, 0, static_cast<uint32_t>(std::count(text.begin(), text.end(), '\n')));
+  wire::WriteU32(reply, 0, static_cast<uint32_t>(std::count(text.begin(), text.end(), '\n')));
   std::memcpy(&reply[kLineCountSize], kPlaylistVersion, sizeof kPlaylistVersion);
   std::memcpy(&reply[kLinesOffset], text.data(), text.size());
   reply[length - 1] = 0;

@@ -85,23 +85,23 @@ std::optional<Sample> RunSession(const testsupport::TempHandset& handset, int in
     std::optional<pcsync::Reply> reply = client.Call(command, payload);
     return reply ? reply->status : int16_t{0};
   };
-  EXPECT_EQ(status(pcsync::kBeginContentUploadCommand, *pcsync::ContentBeginPayload(begin)), -1);
+  EXPECT_EQ(status(wire::kCommandBeginContentUpload, *pcsync::ContentBeginPayload(begin)), -1);
   for (size_t at = 0; at < content.size(); at += 40950)
-    EXPECT_EQ(status(pcsync::kUploadPieceCommand,
+    EXPECT_EQ(status(wire::kCommandUploadPiece,
                      std::span(content).subspan(at, std::min<size_t>(40950, content.size() - at))),
               -1);
 
   std::optional<pcsync::Reply> list =
-      client.Call(pcsync::kPlaylistQueryCommand, pcsync::TextPayload(""));
+      client.Call(wire::kCommandPlaylistQuery, pcsync::TextPayload(""));
   EXPECT_TRUE(list && list->ok()) << client.error();
   if (list) {
     std::optional<pcsync::PlaylistAnswer> answer = pcsync::ReadPlaylistAnswer(list->payload);
     EXPECT_TRUE(answer) << "the playlist answer";
   }
   std::optional<pcsync::Reply> read =
-      client.Call(pcsync::kReadFileCommand, pcsync::TextPayload("\\My Documents\\Tavio\\" + name));
+      client.Call(wire::kCommandReadFile, pcsync::TextPayload("\\My Documents\\Tavio\\" + name));
   EXPECT_TRUE(read && read->ok() && read->payload == content) << "read back: " << client.error();
-  EXPECT_EQ(status(pcsync::kDeleteCommand, *pcsync::DescriptorPayload({0, "MULTIMEDIA/MOD", name})),
+  EXPECT_EQ(status(wire::kCommandDelete, *pcsync::DescriptorPayload({0, "MULTIMEDIA/MOD", name})),
             -1);
 
   Sample sample{OpenDescriptors(agent->pid()), ResidentKiB(agent->pid())};

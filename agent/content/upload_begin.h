@@ -9,14 +9,16 @@
 #include <cstdint>
 
 #include "agent/protocol/command_handler.h"
+#include "agent/protocol/wire/status.h"
 
 namespace agent {
 
 // Statuses of the begin commands beside those in upload_piece.h.
-constexpr int32_t kStatusNotContentName = -11;  // 0x1011: neither ".dcf" nor ".mlf" in the name
-constexpr int32_t kStatusNoFolder = -12;        // no extension, no folder, unusable folder
-constexpr int32_t kStatusNoSpace = -14;         // not enough free space on the storage
-constexpr int32_t kStatusLyricCategory = -25;   // 0x1011: lyric files go through 0x1013
+using wire::kStatusLyricCategory;
+using wire::kStatusNoSpace;
+using wire::kStatusNotContentName;
+// No extension, no folder, unusable folder.
+inline constexpr int32_t kStatusNoFolder = wire::kStatusEmptyQuery;
 
 // 0x1011. REQUIRES: a payload of at least 332 bytes (the dispatcher checks).
 int32_t BeginContentUpload(const Request& request);

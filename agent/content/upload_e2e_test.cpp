@@ -7,7 +7,8 @@
 
 #include "agent/content/agent_session_for_test.h"
 #include "agent/protocol/device_info_capacity.h"
-#include "agent/protocol/frame_format.h"
+#include "agent/protocol/wire/coding.h"
+#include "agent/protocol/wire/frame_format.h"
 #include "platform/handset_root.h"
 #include "platform/registry.h"
 #include "tools/pcsync/upload_requests.h"

@@ -8,13 +8,15 @@
 #include <span>
 
 #include "agent/protocol/command_handler.h"
+#include "agent/protocol/wire/status.h"
 
 namespace agent {
 
 // Transfer statuses shared by the uploads.
-constexpr int32_t kStatusCannotCreate = -21;  // name too long, or the file cannot be created
-constexpr int32_t kStatusOverrun = -22;       // past the announced size, or not written
-constexpr int32_t kStatusNoUpload = -23;      // a piece while no upload is open
+// Name too long, or the file cannot be created.
+inline constexpr int32_t kStatusCannotCreate = wire::kStatusCannotOpen;
+using wire::kStatusNoUpload;
+using wire::kStatusOverrun;
 
 // Writes `piece` into the open transfer file. -1; or -22 when it would run past the announced
 // size or is not stored whole, which ends the transfer (its earlier bytes stay in the file).

@@ -3,7 +3,8 @@
 #include <algorithm>
 
 #include "agent/content/content_descriptor.h"
-#include "agent/protocol/frame_format.h"
+#include "agent/protocol/wire/coding.h"
+#include "agent/protocol/wire/frame_format.h"
 
 namespace agent {
 namespace {
@@ -19,20 +20,21 @@ bool TerminatedText(std::span<const uint8_t> field, std::string_view* text) {
 int32_t ReadUploadRequest(std::span<const uint8_t> payload, bool with_folder_fields,
                           UploadRequest* request) {
   *request = UploadRequest{};
-  if (!TerminatedText(payload.subspan(0, kUploadNameSize), &request->name)) return -21;
-  if (!TerminatedText(payload.subspan(kUploadCategoryOffset, kUploadCategorySize),
+  if (!TerminatedText(payload.subspan(0, wire::kUploadNameSize), &request->name)) return -21;
+  if (!TerminatedText(payload.subspan(wire::kUploadCategoryOffset, wire::kUploadCategorySize),
                       &request->category)) {
     return -12;
   }
-  request->storage_index = ReadU16(payload, kUploadStorageOffset);
-  request->resume = static_cast<uint8_t>(ReadU16(payload, kUploadResumeOffset) & 0xFF);
-  request->size = ReadU32(payload, kUploadSizeOffset);
+  request->storage_index = wire::ReadU16(payload, wire::kUploadStorageOffset);
+  request->resume = static_cast<uint8_t>(wire::ReadU16(payload, wire::kUploadResumeOffset) & 0xFF);
+  request->size = wire::ReadU32(payload, wire::kUploadSizeOffset);
   if (!with_folder_fields) return -1;
-  request->new_install_list = ReadU16(payload, kUploadNewListOffset) != 0;
-  request->use_folder = ReadU16(payload, kUploadUseFolderOffset) != 0;
+  request->new_install_list = wire::ReadU16(payload, wire::kUploadNewListOffset) != 0;
+  request->use_folder = wire::ReadU16(payload, wire::kUploadUseFolderOffset) != 0;
   if (request->use_folder) {
-    std::span<const uint8_t> rest = payload.subspan(kUploadFolderOffset);
-    if (!TerminatedText(rest.first(std::min(rest.size(), kUploadFolderSize)), &request->folder)) {
+    std::span<const uint8_t> rest = payload.subspan(wire::kUploadFolderOffset);
+    if (!TerminatedText(rest.first(std::min(rest.size(), wire::kUploadFolderSize)),
+                        &request->folder)) {
       return -12;
     }
   }

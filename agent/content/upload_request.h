@@ -18,21 +18,22 @@
 #include <span>
 #include <string_view>
 
+#include "agent/protocol/wire/layouts.h"
+
 namespace agent {
 
-// The layout above, shared with the PC side.
-inline constexpr size_t kUploadNameSize = 260;
-inline constexpr size_t kUploadCategoryOffset = 260;
-inline constexpr size_t kUploadCategorySize = 64;
-inline constexpr size_t kUploadStorageOffset = 324;
-inline constexpr size_t kUploadResumeOffset = 326;
-inline constexpr size_t kUploadSizeOffset = 328;
-inline constexpr size_t kUploadNewListOffset = 332;
-inline constexpr size_t kUploadUseFolderOffset = 336;
-inline constexpr size_t kUploadFolderOffset = 340;
-inline constexpr size_t kUploadFolderSize = 260;
-inline constexpr size_t kContentBeginSize = 332;  // 0x1011
-inline constexpr size_t kFolderBeginSize = 340;   // 0x1013, before its folder text
+using wire::kContentBeginSize;
+using wire::kFolderBeginSize;
+using wire::kUploadCategoryOffset;
+using wire::kUploadCategorySize;
+using wire::kUploadFolderOffset;
+using wire::kUploadFolderSize;
+using wire::kUploadNameSize;
+using wire::kUploadNewListOffset;
+using wire::kUploadResumeOffset;
+using wire::kUploadSizeOffset;
+using wire::kUploadStorageOffset;
+using wire::kUploadUseFolderOffset;
 
 struct UploadRequest {
   std::string_view name;  // views into the request payload

@@ -9,10 +9,12 @@
 #include <memory>
 #include <span>
 
+#include "agent/protocol/wire/status.h"
+
 namespace agent {
 
-constexpr int32_t kStatusSuccess = -1;
-constexpr int32_t kStatusFailure = -2;
+using wire::kStatusFailure;
+using wire::kStatusSuccess;
 
 // One verified request. `frame` is the whole request from offset 0 without its checksum;
 // `payload` is the part after the 8-byte header (exactly `length` bytes). A handler reads only

@@ -5,6 +5,8 @@
 
 #include "agent/protocol/device_info_commands.h"
 #include "agent/protocol/generic_commands.h"
+#include "agent/protocol/wire/commands.h"
+#include "agent/protocol/wire/layouts.h"
 
 // Content modules add the headers that declare their handlers here.
 #include "agent/content/content_delete.h"
@@ -22,54 +24,58 @@ namespace {
 
 constexpr CommandEntry ReadBackEntry() {
   CommandEntry e;
-  e.code = 0x701;
+  e.code = wire::kCommandReadBack;
   e.kind = ReplyKind::kReadBack;
-  e.min_payload = 8;
+  e.min_payload = wire::kReadBackRequestSize;
   return e;
 }
 
 constexpr CommandEntry DisconnectEntry() {
   CommandEntry e;
-  e.code = 0x17F;
+  e.code = wire::kCommandDisconnect;
   e.kind = ReplyKind::kDisconnect;
   return e;
 }
 
 // One line per command code. Codes not listed get the unknown-command reply (0 / 0 / 0).
 constexpr auto kTable = std::to_array<CommandEntry>({
-    StatusCommand(0x101, AnswerSuccess),
+    StatusCommand(wire::kCommandNoOp, AnswerSuccess),
     DisconnectEntry(),
-    StatusCommand(0x301, AnswerUnsupported),
-    StatusCommand(0x401, StartPlaylistUpload, 4),
-    StatusCommand(0x501, AnswerSuccess),
-    StatusCommand(0x502, AnswerSuccess),
+    StatusCommand(wire::kCommandUnsupported, AnswerUnsupported),
+    StatusCommand(wire::kCommandStartPlaylistUpload, StartPlaylistUpload,
+                  wire::kStartPlaylistUploadSize),
+    StatusCommand(wire::kCommandAcknowledge501, AnswerSuccess),
+    StatusCommand(wire::kCommandAcknowledge502, AnswerSuccess),
     ReadBackEntry(),
-    StatusCommand(0x1300, AnswerSuccess),
-    StatusCommand(0x1301, TestFlag, 1),
+    StatusCommand(wire::kCommandAcknowledge1300, AnswerSuccess),
+    StatusCommand(wire::kCommandTestFlag, TestFlag, 1),
     // Content commands, one line each, e.g.
     //   RecordCommand(0x201, 432, AnswerDeviceIdentity),
     //   LongResultCommand(0x1002, ReadFileInformation, 0, LongResultFailure::kAlwaysGeneric),
     //   StatusCommand(0x1012, WriteUploadPiece, 0, RequestView::kWholeFrame),
     //   SizeQueryCommand(0x1202, QueryFileSize),
     // --- content commands below this line ---
-    RecordCommand(0x201, 432, AnswerDeviceIdentity),
-    RecordCommand(0x202, 84, AnswerPlayerCapabilities),
-    RecordCommand(0x203, 40, AnswerStorageCapacity),
-    LongResultCommand(0x1001, QueryPlaylist, 1),
-    StatusCommand(0x1004, WritePlaylistPiece, 0, RequestView::kWholeFrame),
-    StatusCommand(0x1011, BeginContentUpload, 332),
-    StatusCommand(0x1012, WriteUploadPiece, 0, RequestView::kWholeFrame),
-    StatusCommand(0x1013, BeginUploadToFolder, 340),
-    StatusCommand(0x1014, WriteUploadPiece, 0, RequestView::kWholeFrame),
-    StatusCommand(0x1015, CommitInstallList),
-    StatusCommand(0x601, MoveContentCommand, 669),
-    StatusCommand(0x1003, DeleteContentCommand, 69),
-    StatusCommand(0x1005, DeleteMapDataCommand, 328),
-    LongResultCommand(0x1002, ContentFileInfoCommand, 69, LongResultFailure::kAlwaysGeneric),
-    LongResultCommand(0x1100, ListContentIdsCommand),
-    LongResultCommand(0x1200, ReadWholeFileCommand),
-    SizeQueryCommand(0x1201, FolderTotalSizeCommand),
-    SizeQueryCommand(0x1202, FileSizeCommand),
+    RecordCommand(wire::kCommandIdentity, wire::kIdentityRecordSize, AnswerDeviceIdentity),
+    RecordCommand(wire::kCommandPlayerCapabilities, wire::kPlayerCapabilitiesRecordSize,
+                  AnswerPlayerCapabilities),
+    RecordCommand(wire::kCommandStorageCapacity, wire::kStorageCapacityRecordSize,
+                  AnswerStorageCapacity),
+    LongResultCommand(wire::kCommandPlaylistQuery, QueryPlaylist, 1),
+    StatusCommand(wire::kCommandPlaylistPiece, WritePlaylistPiece, 0, RequestView::kWholeFrame),
+    StatusCommand(wire::kCommandBeginContentUpload, BeginContentUpload, wire::kContentBeginSize),
+    StatusCommand(wire::kCommandUploadPiece, WriteUploadPiece, 0, RequestView::kWholeFrame),
+    StatusCommand(wire::kCommandBeginFolderUpload, BeginUploadToFolder, wire::kFolderBeginSize),
+    StatusCommand(wire::kCommandFolderPiece, WriteUploadPiece, 0, RequestView::kWholeFrame),
+    StatusCommand(wire::kCommandCommitInstall, CommitInstallList),
+    StatusCommand(wire::kCommandMove, MoveContentCommand, wire::kMoveMinSize),
+    StatusCommand(wire::kCommandDelete, DeleteContentCommand, wire::kDescriptorMinSize),
+    StatusCommand(wire::kCommandDeleteMapData, DeleteMapDataCommand, wire::kMapDataRequestSize),
+    LongResultCommand(wire::kCommandFileInfo, ContentFileInfoCommand, wire::kDescriptorMinSize,
+                      LongResultFailure::kAlwaysGeneric),
+    LongResultCommand(wire::kCommandContentIds, ListContentIdsCommand),
+    LongResultCommand(wire::kCommandReadFile, ReadWholeFileCommand),
+    SizeQueryCommand(wire::kCommandFolderSize, FolderTotalSizeCommand),
+    SizeQueryCommand(wire::kCommandFileSize, FileSizeCommand),
 });
 
 constexpr bool CodesAreUnique() {

@@ -45,25 +45,24 @@ struct CommandEntry {
 };
 
 // Makers for one-line table entries.
-constexpr CommandEntry StatusCommand(uint16_t code, StatusHandler handler,
-                                     uint16_t min_payload = 0,
+constexpr CommandEntry StatusCommand(uint16_t code, StatusHandler handler, size_t min_payload = 0,
                                      RequestView view = RequestView::kPayload) {
   CommandEntry e;
   e.code = code;
   e.kind = ReplyKind::kStatus;
   e.view = view;
-  e.min_payload = min_payload;
+  e.min_payload = static_cast<uint16_t>(min_payload);
   e.status_handler = handler;
   return e;
 }
 
-constexpr CommandEntry RecordCommand(uint16_t code, uint16_t record_size, RecordHandler handler,
-                                     uint16_t min_payload = 0) {
+constexpr CommandEntry RecordCommand(uint16_t code, size_t record_size, RecordHandler handler,
+                                     size_t min_payload = 0) {
   CommandEntry e;
   e.code = code;
   e.kind = ReplyKind::kRecord;
-  e.min_payload = min_payload;
-  e.record_size = record_size;
+  e.min_payload = static_cast<uint16_t>(min_payload);
+  e.record_size = static_cast<uint16_t>(record_size);
   e.record_handler = handler;
   return e;
 }
@@ -71,12 +70,12 @@ constexpr CommandEntry RecordCommand(uint16_t code, uint16_t record_size, Record
 enum class LongResultFailure : uint8_t { kHandlerStatus, kAlwaysGeneric };
 
 constexpr CommandEntry LongResultCommand(
-    uint16_t code, LongResultHandler handler, uint16_t min_payload = 0,
+    uint16_t code, LongResultHandler handler, size_t min_payload = 0,
     LongResultFailure failure = LongResultFailure::kHandlerStatus) {
   CommandEntry e;
   e.code = code;
   e.kind = ReplyKind::kLongResult;
-  e.min_payload = min_payload;
+  e.min_payload = static_cast<uint16_t>(min_payload);
   e.failure_always_generic = failure == LongResultFailure::kAlwaysGeneric;
   e.long_result_handler = handler;
   return e;

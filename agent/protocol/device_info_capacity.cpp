@@ -6,7 +6,8 @@
 #include "agent/content/file_access.h"
 #include "agent/content/storage_locations.h"
 #include "agent/protocol/command_handler.h"
-#include "agent/protocol/frame_format.h"
+#include "agent/protocol/wire/coding.h"
+#include "agent/protocol/wire/frame_format.h"
 #include "platform/handset_files.h"
 
 namespace agent {
@@ -53,18 +54,18 @@ uint32_t GetStorageUsedUnits(int storage) {
 int32_t GetStorageCapacity(std::span<uint8_t> record) {
   for (int storage = 0; storage < 2; ++storage) {
     const size_t slot = static_cast<size_t>(storage) * 4;
-    WriteU32(record, slot, kCapacityUnitBytes);
+    wire::WriteU32(record, slot, kCapacityUnitBytes);
     // One query per storage: a configured size counts the bytes stored under it, a whole walk.
     const auto figures = MusicStorageFigures(storage);
     if (!figures) continue;
-    WriteU32(record, slot + 8, BytesToUnits(figures->total_bytes));
-    WriteU32(record, slot + 16, BytesToUnits(figures->free_bytes));
-    WriteU32(record, slot + 24, UsedUnits(figures->total_bytes, figures->free_bytes));
+    wire::WriteU32(record, slot + 8, BytesToUnits(figures->total_bytes));
+    wire::WriteU32(record, slot + 16, BytesToUnits(figures->free_bytes));
+    wire::WriteU32(record, slot + 24, UsedUnits(figures->total_bytes, figures->free_bytes));
   }
   // Both storages report the internal folder's name room.
   const auto room = static_cast<uint32_t>(MaxContentNameLength());
-  WriteU32(record, 32, room);
-  WriteU32(record, 36, room);
+  wire::WriteU32(record, 32, room);
+  wire::WriteU32(record, 36, room);
   return kStatusSuccess;
 }
 

@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <span>
 
+#include "agent/protocol/wire/layouts.h"
+
 namespace agent {
 
 constexpr uint32_t kCapacityUnitBytes = 256;
-constexpr size_t kStorageCapacityRecordSize = 40;
+using wire::kStorageCapacityRecordSize;
 
 // Byte counts reduced to units through 32-bit arithmetic: exact up to 32 GiB of disk, wrapping
 // beyond. The used figure is taken from the reduced totals, not as total minus free.

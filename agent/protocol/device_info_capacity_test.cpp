@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -10,7 +9,8 @@
 
 #include "agent/content/handset_model.h"
 #include "agent/protocol/device_info_commands.h"
-#include "agent/protocol/frame_format.h"
+#include "agent/protocol/wire/coding.h"
+#include "agent/protocol/wire/frame_format.h"
 #include "platform/handset_root.h"
 #include "platform/registry.h"
 #include "testsupport/temp_handset.h"
@@ -56,7 +56,7 @@ class StorageCapacityTest : public ::testing::Test {
     std::array<uint8_t, kStorageCapacityRecordSize> record{};
     EXPECT_EQ(AnswerStorageCapacity(Request{}, record), -1);
     std::array<uint32_t, 10> slots{};
-    for (size_t i = 0; i < slots.size(); ++i) slots[i] = ReadU32(record, i * 4);
+    for (size_t i = 0; i < slots.size(); ++i) slots[i] = wire::ReadU32(record, i * 4);
     return slots;
   }
 

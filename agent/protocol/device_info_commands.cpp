@@ -7,7 +7,8 @@
 #include "agent/protocol/device_info_capacity.h"
 #include "agent/protocol/device_info_fields.h"
 #include "agent/protocol/device_info_player.h"
-#include "agent/protocol/frame_format.h"
+#include "agent/protocol/wire/coding.h"
+#include "agent/protocol/wire/frame_format.h"
 
 namespace agent {
 namespace {
@@ -23,7 +24,7 @@ int32_t AnswerDeviceIdentity(const Request& /*request*/, std::span<uint8_t> reco
   // In this order: the user-agent text uses the number and the model read before it.
   std::array<char, 256> type{};
   GetDeviceField("CLID_TYPE", type);
-  WriteU32(record, 0, static_cast<uint32_t>(std::atoi(type.data())));
+  wire::WriteU32(record, 0, static_cast<uint32_t>(std::atoi(type.data())));
   GetDeviceField("CLID", TextField(record, 4, 12));
   GetDeviceField("MODEL_NAME", TextField(record, 16, 16));
   GetDeviceField("UASTRING", TextField(record, 32, 400));

@@ -8,10 +8,11 @@
 #include <span>
 
 #include "agent/protocol/command_handler.h"
+#include "agent/protocol/wire/layouts.h"
 
 namespace agent {
 
-constexpr size_t kIdentityRecordSize = 432;
+using wire::kIdentityRecordSize;
 
 // Record layouts (docs/protocol.md):
 //   0x201:   0 number type u32 (2) | 4 subscriber number [12] | 16 model name [16]

@@ -9,7 +9,8 @@
 
 #include "agent/content/handset_model.h"
 #include "agent/protocol/device_info_commands.h"
-#include "agent/protocol/frame_format.h"
+#include "agent/protocol/wire/coding.h"
+#include "agent/protocol/wire/frame_format.h"
 #include "platform/code_page.h"
 #include "platform/handset_root.h"
 #include "platform/registry.h"
@@ -191,7 +192,7 @@ TEST_F(DeviceFieldsTest, IdentityRecordNormalisesTheNumberAndBuildsTheUserAgent)
     record.fill(0xEE);
     EXPECT_EQ(AnswerDeviceIdentity(Request{}, record), -1);
     const char* text = reinterpret_cast<const char*>(record.data());
-    EXPECT_EQ(ReadU32(record, 0), 2u) << context;
+    EXPECT_EQ(wire::ReadU32(record, 0), 2u) << context;
     EXPECT_EQ(std::string(text + 4), c.number) << context;
     EXPECT_EQ(std::string(text + 16), "HX-710") << context;
     EXPECT_EQ(std::string(text + 32), c.user_agent) << context;

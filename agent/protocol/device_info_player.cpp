@@ -5,7 +5,8 @@
 #include <string>
 
 #include "agent/content/registry_text.h"
-#include "agent/protocol/frame_format.h"
+#include "agent/protocol/wire/coding.h"
+#include "agent/protocol/wire/frame_format.h"
 #include "platform/registry.h"
 
 namespace agent {
@@ -47,8 +48,8 @@ int GetPlayerCapabilities(std::span<uint8_t> record) {
   std::fill_n(record.begin(), kPlayerCapabilitiesRecordSize, uint8_t{0});
 
   const std::string version = ReadPlayerText("PlayerVer", kTextBufferBytes);
-  WriteU16(record, 0, VersionDigit(version, 0));
-  WriteU16(record, 2, VersionDigit(version, 1));
+  wire::WriteU16(record, 0, VersionDigit(version, 0));
+  wire::WriteU16(record, 2, VersionDigit(version, 1));
 
   const std::string codecs = ReadPlayerText("CodecType", kCodecFieldSize - 1);
   std::copy(codecs.begin(), codecs.end(), record.begin() + kCodecOffset);
@@ -57,7 +58,7 @@ int GetPlayerCapabilities(std::span<uint8_t> record) {
     uint32_t value = 0;
     if (platform::Ok(platform::ReadRegistryNumber(platform::RegistryRoot::kClassesRoot, kPlayerKey,
                                                   field.name, &value))) {
-      WriteU32(record, field.offset, value);
+      wire::WriteU32(record, field.offset, value);
     }
   }
   return 0;

@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <span>
 
+#include "agent/protocol/wire/layouts.h"
+
 namespace agent {
 
-constexpr size_t kPlayerCapabilitiesRecordSize = 84;
+using wire::kPlayerCapabilitiesRecordSize;
 
 // Fills the 84-byte record (zeroed first). Missing values leave their fields 0, except the
 // version fields, which then read -48 (a missing character less "0"). REQUIRES:

@@ -6,7 +6,8 @@
 #include <string>
 
 #include "agent/protocol/device_info_commands.h"
-#include "agent/protocol/frame_format.h"
+#include "agent/protocol/wire/coding.h"
+#include "agent/protocol/wire/frame_format.h"
 #include "platform/handset_root.h"
 #include "platform/registry.h"
 #include "testsupport/temp_handset.h"
@@ -29,7 +30,7 @@ class PlayerCapabilitiesTest : public ::testing::Test {
     return record;
   }
   static int16_t Version(const std::array<uint8_t, 84>& record, size_t offset) {
-    return static_cast<int16_t>(ReadU16(record, offset));
+    return static_cast<int16_t>(wire::ReadU16(record, offset));
   }
   static std::string Codecs(const std::array<uint8_t, 84>& record) {
     return std::string(reinterpret_cast<const char*>(record.data()) + 20);
@@ -50,10 +51,10 @@ TEST_F(PlayerCapabilitiesTest, CarriesEveryValue) {
   const auto record = Record();
   EXPECT_EQ(Version(record, 0), 1);
   EXPECT_EQ(Version(record, 2), 2);
-  EXPECT_EQ(ReadU32(record, 4), 32000u);
-  EXPECT_EQ(ReadU32(record, 8), 320000u);
-  EXPECT_EQ(ReadU32(record, 12), 8000u);
-  EXPECT_EQ(ReadU32(record, 16), 44100u);
+  EXPECT_EQ(wire::ReadU32(record, 4), 32000u);
+  EXPECT_EQ(wire::ReadU32(record, 8), 320000u);
+  EXPECT_EQ(wire::ReadU32(record, 12), 8000u);
+  EXPECT_EQ(wire::ReadU32(record, 16), 44100u);
   EXPECT_EQ(Codecs(record), "MP3,AAC,WMA");
   EXPECT_EQ(record[83], 0);
 }
@@ -67,9 +68,9 @@ TEST_F(PlayerCapabilitiesTest, MissingValuesLeaveZerosAndMinus48) {
   EXPECT_EQ(record[0], 0xD0);
   EXPECT_EQ(record[1], 0xFF);
   EXPECT_EQ(Version(record, 2), -48);
-  EXPECT_EQ(ReadU32(record, 4), 0u);
-  EXPECT_EQ(ReadU32(record, 8), 320000u);
-  EXPECT_EQ(ReadU32(record, 16), 0u);
+  EXPECT_EQ(wire::ReadU32(record, 4), 0u);
+  EXPECT_EQ(wire::ReadU32(record, 8), 320000u);
+  EXPECT_EQ(wire::ReadU32(record, 16), 0u);
   for (size_t i = 20; i < 84; ++i) EXPECT_EQ(record[i], 0) << "codec byte " << i;
 
   SetText("PlayerVer", u"3");
@@ -83,7 +84,7 @@ TEST_F(PlayerCapabilitiesTest, MissingValuesLeaveZerosAndMinus48) {
   SetText("MaxBitRate", u"320000");
   record = Record();
   EXPECT_EQ(Codecs(record), "");
-  EXPECT_EQ(ReadU32(record, 8), 0u);
+  EXPECT_EQ(wire::ReadU32(record, 8), 0u);
 }
 
 TEST_F(PlayerCapabilitiesTest, CodecTextIsBoundedByItsBuffer) {

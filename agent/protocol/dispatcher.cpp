@@ -4,10 +4,11 @@
 #include <cstring>
 
 #include "agent/protocol/command_table.h"
-#include "agent/protocol/frame_format.h"
 #include "agent/protocol/protocol_state.h"
 #include "agent/protocol/reply_sender.h"
 #include "agent/protocol/sync_session.h"
+#include "agent/protocol/wire/coding.h"
+#include "agent/protocol/wire/frame_format.h"
 
 namespace agent {
 namespace {
@@ -20,11 +21,11 @@ long RunStatus(const CommandEntry& entry, const Request& request) {
 
 long RunRecord(const CommandEntry& entry, const Request& request) {
   std::span<uint8_t> reply = ReplyBuffer();
-  std::span<uint8_t> record = reply.subspan(kFrameHeaderSize, entry.record_size);
+  std::span<uint8_t> record = reply.subspan(wire::kFrameHeaderSize, entry.record_size);
   std::fill(record.begin(), record.end(), uint8_t{0});
   const int32_t status = entry.record_handler(request, record);
-  BuildFrameHeader(reply, entry.code, entry.record_size, status);
-  return SendReply(kFrameHeaderSize + entry.record_size);
+  wire::BuildFrameHeader(reply, entry.code, entry.record_size, status);
+  return SendReply(wire::kFrameHeaderSize + entry.record_size);
 }
 
 long RunLongResult(const CommandEntry& entry, const Request& request) {
@@ -33,55 +34,53 @@ long RunLongResult(const CommandEntry& entry, const Request& request) {
   LongResult result;
   const int32_t status = entry.long_result_handler(request, &result);
   if (status != kStatusSuccess || !result.data) {
-    const int32_t failure = entry.failure_always_generic || status == kStatusSuccess
-                                ? kStatusFailure
-                                : status;
+    const int32_t failure =
+        entry.failure_always_generic || status == kStatusSuccess ? kStatusFailure : status;
     return HeaderOnly(entry.code, failure);
   }
   s.pending = std::move(result);
   std::span<uint8_t> reply = ReplyBuffer();
-  const size_t first = std::min(s.pending.size, reply.size() - kFrameOverhead);
-  std::memcpy(reply.data() + kFrameHeaderSize, s.pending.data.get(), first);
-  BuildFrameHeader(reply, entry.code, 0, kStatusSuccess);
+  const size_t first = std::min(s.pending.size, reply.size() - wire::kFrameOverhead);
+  std::memcpy(reply.data() + wire::kFrameHeaderSize, s.pending.data.get(), first);
+  wire::BuildFrameHeader(reply, entry.code, 0, kStatusSuccess);
   // The size goes out modulo 65536; the frame itself is clamped to the capacity.
-  return SendReply(kFrameHeaderSize + s.pending.size);
+  return SendReply(wire::kFrameHeaderSize + s.pending.size);
 }
 
 long RunSizeQuery(const CommandEntry& entry, const Request& request) {
   if (request.payload.empty() || request.payload[0] == 0) {
-    return HeaderOnly(entry.code, kStatusEmptyQuery);
+    return HeaderOnly(entry.code, wire::kStatusEmptyQuery);
   }
   int32_t size = 0;
   const int32_t status = entry.size_handler(request, &size);
   std::span<uint8_t> reply = ReplyBuffer();
-  BuildFrameHeader(reply, entry.code, 4, status);
-  WriteU32(reply, kFrameHeaderSize, static_cast<uint32_t>(size));
-  return SendReply(kFrameHeaderSize + 4);
+  wire::BuildFrameHeader(reply, entry.code, 4, status);
+  wire::WriteU32(reply, wire::kFrameHeaderSize, static_cast<uint32_t>(size));
+  return SendReply(wire::kFrameHeaderSize + 4);
 }
 
 // Payload: end offset (s32), start offset (s32), counted from the start of the pending result.
 long RunReadBack(const Request& request) {
   ProtocolState& s = Protocol();
-  const auto end = static_cast<int32_t>(ReadU32(request.payload, 0));
-  const auto start = static_cast<int32_t>(ReadU32(request.payload, 4));
-  if (!s.pending.data || start < 0 || end < start ||
-      static_cast<size_t>(start) > s.pending.size) {
-    return HeaderOnly(kCommandReadBack, kStatusFailure);
+  const auto end = static_cast<int32_t>(wire::ReadU32(request.payload, 0));
+  const auto start = static_cast<int32_t>(wire::ReadU32(request.payload, 4));
+  if (!s.pending.data || start < 0 || end < start || static_cast<size_t>(start) > s.pending.size) {
+    return HeaderOnly(wire::kCommandReadBack, kStatusFailure);
   }
   const size_t from = static_cast<size_t>(start);
   const size_t to = std::min(static_cast<size_t>(end), s.pending.size);
   const size_t n = to - from;
   std::span<uint8_t> reply = ReplyBuffer();
   const size_t capacity = reply.size();
-  if (n + kFrameOverhead < capacity) {
-    std::memcpy(reply.data() + kFrameHeaderSize, s.pending.data.get() + from, n);
+  if (n + wire::kFrameOverhead < capacity) {
+    std::memcpy(reply.data() + wire::kFrameHeaderSize, s.pending.data.get() + from, n);
     s.pending = LongResult{};  // the last piece
-    BuildFrameHeader(reply, kCommandReadBack, static_cast<uint32_t>(n), kStatusSuccess);
-    return SendReply(kFrameHeaderSize + n);
+    wire::BuildFrameHeader(reply, wire::kCommandReadBack, static_cast<uint32_t>(n), kStatusSuccess);
+    return SendReply(wire::kFrameHeaderSize + n);
   }
-  std::memcpy(reply.data() + kFrameHeaderSize, s.pending.data.get() + from,
-              capacity - kFrameOverhead);
-  BuildFrameHeader(reply, kCommandReadBack, 0, kStatusSuccess);
+  std::memcpy(reply.data() + wire::kFrameHeaderSize, s.pending.data.get() + from,
+              capacity - wire::kFrameOverhead);
+  wire::BuildFrameHeader(reply, wire::kCommandReadBack, 0, kStatusSuccess);
   // A full frame; its `length` reads capacity - 2, which the PC takes as "full".
   return SendReply(capacity + 6);
 }
@@ -89,13 +88,13 @@ long RunReadBack(const Request& request) {
 }  // namespace
 
 long DispatchFrame(std::span<const uint8_t> frame) {
-  const FrameHeader header = ParseFrameHeader(frame);
-  const size_t end = std::min(frame.size(), kFrameHeaderSize + header.length);
+  const wire::FrameHeader header = wire::ParseFrameHeader(frame);
+  const size_t end = std::min(frame.size(), wire::kFrameHeaderSize + header.length);
   const CommandEntry* entry = FindCommand(header.command);
   if (entry == nullptr) return HeaderOnly(0, 0);
 
   Request request;
-  request.payload = frame.subspan(kFrameHeaderSize, end - kFrameHeaderSize);
+  request.payload = frame.subspan(wire::kFrameHeaderSize, end - wire::kFrameHeaderSize);
   if (entry->view == RequestView::kWholeFrame) request.frame = frame.first(end);
   if (request.payload.size() < entry->min_payload) {
     return HeaderOnly(entry->code, kStatusFailure);

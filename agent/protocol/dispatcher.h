@@ -8,12 +8,10 @@
 #include <span>
 
 #include "agent/protocol/command_handler.h"
+#include "agent/protocol/wire/commands.h"
+#include "agent/protocol/wire/status.h"
 
 namespace agent {
-
-constexpr uint16_t kCommandReadBack = 0x701;
-constexpr uint16_t kCommandDisconnect = 0x17F;
-constexpr int32_t kStatusEmptyQuery = -12;
 
 // REQUIRES: `frame` is one whole request (header, `length` payload bytes, optionally its
 // checksum); the frame buffers are allocated. Returns what SendReply returned, 0 when nothing

@@ -4,11 +4,12 @@
 
 #include <vector>
 
-#include "agent/protocol/frame_format.h"
 #include "agent/protocol/protocol_state.h"
 #include "agent/protocol/reply_sender.h"
 #include "agent/protocol/sync_session.h"
 #include "agent/protocol/transfer_state.h"
+#include "agent/protocol/wire/coding.h"
+#include "agent/protocol/wire/frame_format.h"
 
 namespace agent {
 namespace {
@@ -24,23 +25,23 @@ long CaptureReply(std::span<const uint8_t> frame) {
 void CountProcessEnd(int) { ++g_process_ends; }
 
 struct Sent {
-  FrameHeader header;
+  wire::FrameHeader header;
   std::vector<uint8_t> payload;  // what the frame carried
   size_t frame_size = 0;
 };
 
 std::vector<uint8_t> Request(uint16_t command, std::vector<uint8_t> payload = {}) {
-  std::vector<uint8_t> frame(kFrameOverhead + payload.size());
-  BuildFrameHeader(frame, command, static_cast<uint32_t>(payload.size()), 0x5A5A);
-  std::copy(payload.begin(), payload.end(), frame.begin() + kFrameHeaderSize);
-  AppendChecksum(frame, kFrameHeaderSize + payload.size());
+  std::vector<uint8_t> frame(wire::kFrameOverhead + payload.size());
+  wire::BuildFrameHeader(frame, command, static_cast<uint32_t>(payload.size()), 0x5A5A);
+  std::copy(payload.begin(), payload.end(), frame.begin() + wire::kFrameHeaderSize);
+  wire::AppendChecksum(frame, wire::kFrameHeaderSize + payload.size());
   return frame;
 }
 
 std::vector<uint8_t> Range(int32_t end, int32_t start) {
   std::vector<uint8_t> p(8);
-  WriteU32(p, 0, static_cast<uint32_t>(end));
-  WriteU32(p, 4, static_cast<uint32_t>(start));
+  wire::WriteU32(p, 0, static_cast<uint32_t>(end));
+  wire::WriteU32(p, 4, static_cast<uint32_t>(start));
   return p;
 }
 
@@ -74,9 +75,9 @@ class DispatcherTest : public ::testing::Test {
     Sent s;
     if (g_sent.empty()) return s;
     const std::vector<uint8_t>& f = g_sent.back();
-    EXPECT_TRUE(VerifyChecksum(f, f.size()));
-    s.header = ParseFrameHeader(f);
-    s.payload.assign(f.begin() + kFrameHeaderSize, f.end() - kFrameChecksumSize);
+    EXPECT_TRUE(wire::VerifyChecksum(f, f.size()));
+    s.header = wire::ParseFrameHeader(f);
+    s.payload.assign(f.begin() + wire::kFrameHeaderSize, f.end() - wire::kFrameChecksumSize);
     s.frame_size = f.size();
     return s;
   }
@@ -90,18 +91,26 @@ TEST_F(DispatcherTest, GenericCommandsAnswerTheirFixedStatus) {
     int16_t status;
   };
   const Case cases[] = {
-      {0x101, {}, 0x101, -1},       {0x301, {}, 0x301, -2},      {0x501, {}, 0x501, -1},
-      {0x502, {}, 0x502, -1},       {0x1300, {}, 0x1300, -1},    {0x1300, {1, 2, 3, 4}, 0x1300, -1},
-      {0x1301, {1}, 0x1301, -1},    {0x1301, {0}, 0x1301, -2},   {0x1301, {}, 0x1301, -2},
-      {0x401, {1, 2, 3}, 0x401, -2}, {0x701, {1, 2, 3, 4, 5, 6, 7}, 0x701, -2},
-      {0x9999, {}, 0, 0},           {0x0000, {}, 0, 0},
+      {0x101, {}, 0x101, -1},
+      {0x301, {}, 0x301, -2},
+      {0x501, {}, 0x501, -1},
+      {0x502, {}, 0x502, -1},
+      {0x1300, {}, 0x1300, -1},
+      {0x1300, {1, 2, 3, 4}, 0x1300, -1},
+      {0x1301, {1}, 0x1301, -1},
+      {0x1301, {0}, 0x1301, -2},
+      {0x1301, {}, 0x1301, -2},
+      {0x401, {1, 2, 3}, 0x401, -2},
+      {0x701, {1, 2, 3, 4, 5, 6, 7}, 0x701, -2},
+      {0x9999, {}, 0, 0},
+      {0x0000, {}, 0, 0},
   };
   for (const Case& c : cases) {
     Sent s = Dispatch(Request(c.command, c.payload));
     EXPECT_EQ(s.header.command, c.reply_command) << std::hex << c.command;
     EXPECT_EQ(static_cast<int16_t>(s.header.status), c.status) << std::hex << c.command;
     EXPECT_EQ(s.header.length, 0) << std::hex << c.command;
-    EXPECT_EQ(s.frame_size, kFrameOverhead) << std::hex << c.command;
+    EXPECT_EQ(s.frame_size, wire::kFrameOverhead) << std::hex << c.command;
   }
 }
 
@@ -148,8 +157,10 @@ TEST_F(DispatcherTest, BadRangesFailAndKeepThePendingResult) {
     int32_t end, start;
   };
   const Case cases[] = {
-      {"NegativeStart", 100, -1},        {"NegativeEnd", -5, 0},
-      {"EndBeforeStart", 10, 20},        {"StartBeyondEnd", 2000, 1001},
+      {"NegativeStart", 100, -1},
+      {"NegativeEnd", -5, 0},
+      {"EndBeforeStart", 10, 20},
+      {"StartBeyondEnd", 2000, 1001},
       {"HugeStart", 0x7FFFFFFF, 0x7FFFFFF0},
   };
   for (const Case& c : cases) {
@@ -174,13 +185,13 @@ TEST_F(DispatcherTest, FullPieceKeepsThePendingResultAndReadsLength40958) {
   std::vector<uint8_t> all(r.data.get(), r.data.get() + 100000);
   SetPendingResultForTesting(std::move(r));
   Sent s = Dispatch(Request(0x701, Range(40950, 0)));
-  EXPECT_EQ(s.frame_size, kFrameCapacity);
+  EXPECT_EQ(s.frame_size, wire::kFrameCapacity);
   EXPECT_EQ(s.header.length, 40958);
   EXPECT_EQ(s.payload, std::vector<uint8_t>(all.begin(), all.begin() + 40950));
   EXPECT_TRUE(HasPendingResult());
   // A range past the end that still holds 40950 bytes or more is served full.
   s = Dispatch(Request(0x701, Range(200000, 40950)));
-  EXPECT_EQ(s.frame_size, kFrameCapacity);
+  EXPECT_EQ(s.frame_size, wire::kFrameCapacity);
   EXPECT_TRUE(HasPendingResult());
   s = Dispatch(Request(0x701, Range(200000, 81900)));
   EXPECT_EQ(s.header.length, 100000 - 81900);
@@ -192,7 +203,7 @@ TEST_F(DispatcherTest, RangeOf40949BytesIsTheLastPiece) {
   SetPendingResultForTesting(Pattern(50000));
   Sent s = Dispatch(Request(0x701, Range(40949, 0)));
   EXPECT_EQ(s.header.length, 40949);
-  EXPECT_EQ(s.frame_size, kFrameCapacity - 1);
+  EXPECT_EQ(s.frame_size, wire::kFrameCapacity - 1);
   EXPECT_FALSE(HasPendingResult());
 }
 
@@ -206,20 +217,20 @@ TEST_F(DispatcherTest, SendReplyClampsLongResultsToAFullFrame) {
   };
   const Case cases[] = {
       {100, 100, 110},
-      {40950, 40950, kFrameCapacity},
-      {40951, 40951, kFrameCapacity},
-      {50000, 50000, kFrameCapacity},
-      {70000, 70000 - 65536, kFrameCapacity},
+      {40950, 40950, wire::kFrameCapacity},
+      {40951, 40951, wire::kFrameCapacity},
+      {50000, 50000, wire::kFrameCapacity},
+      {70000, 70000 - 65536, wire::kFrameCapacity},
   };
   for (const Case& c : cases) {
     g_sent.clear();
-    BuildFrameHeader(ReplyBuffer(), 0x1200, 0, -1);
-    SendReply(kFrameHeaderSize + c.result_size);
+    wire::BuildFrameHeader(ReplyBuffer(), 0x1200, 0, -1);
+    SendReply(wire::kFrameHeaderSize + c.result_size);
     ASSERT_EQ(g_sent.size(), 1u);
     const std::vector<uint8_t>& f = g_sent.back();
     EXPECT_EQ(f.size(), c.frame_size) << c.result_size;
-    EXPECT_EQ(ParseFrameHeader(f).length, c.length) << c.result_size;
-    EXPECT_TRUE(VerifyChecksum(f, f.size())) << c.result_size;
+    EXPECT_EQ(wire::ParseFrameHeader(f).length, c.length) << c.result_size;
+    EXPECT_TRUE(wire::VerifyChecksum(f, f.size())) << c.result_size;
   }
 }
 

@@ -1,11 +1,12 @@
 #include "agent/protocol/frame_assembler.h"
 
 #include "agent/protocol/dispatcher.h"
-#include "agent/protocol/frame_format.h"
 #include "agent/protocol/protocol_state.h"
 #include "agent/protocol/reply_sender.h"
 #include "agent/protocol/sync_session.h"
 #include "agent/protocol/transfer_state.h"
+#include "agent/protocol/wire/coding.h"
+#include "agent/protocol/wire/frame_format.h"
 #include "platform/debug.h"
 
 namespace agent {
@@ -27,16 +28,16 @@ void AcceptReceivedBytes(long received) {
     return;
   }
   s.fill += static_cast<int32_t>(received);
-  if (s.fill < static_cast<int32_t>(kFrameHeaderSize)) return;
+  if (s.fill < static_cast<int32_t>(wire::kFrameHeaderSize)) return;
   std::span<const uint8_t> buffer(s.receive_buffer.get(), static_cast<size_t>(s.fill));
-  if (buffer[0] != kFrameMagic) {
+  if (buffer[0] != wire::kFrameMagic) {
     // No attempt is made to find a later magic byte: the PC resends after the reply.
     s.fill = 0;
     SendErrorReply(0, kStatusBadMagic);
     return;
   }
-  const FrameHeader header = ParseFrameHeader(buffer);
-  const int32_t frame_size = static_cast<int32_t>(header.length + kFrameOverhead);
+  const wire::FrameHeader header = wire::ParseFrameHeader(buffer);
+  const int32_t frame_size = static_cast<int32_t>(header.length + wire::kFrameOverhead);
   if (frame_size > s.receive_capacity) {
     // Such a frame can never complete; its remaining bytes would be read as new frames.
     platform::DebugPrint("sync: request of %u payload bytes cannot fit, ending the session",
@@ -48,7 +49,7 @@ void AcceptReceivedBytes(long received) {
   if (s.fill < frame_size) return;
   // Bytes after this frame are dropped: the PC sends its next request only after the reply.
   s.fill = 0;
-  if (VerifyChecksum(buffer, static_cast<size_t>(frame_size))) {
+  if (wire::VerifyChecksum(buffer, static_cast<size_t>(frame_size))) {
     DispatchFrame(buffer.first(static_cast<size_t>(frame_size)));
     return;
   }

@@ -1,7 +1,8 @@
 #include "agent/protocol/generic_commands.h"
 
-#include "agent/protocol/frame_format.h"
 #include "agent/protocol/transfer_state.h"
+#include "agent/protocol/wire/coding.h"
+#include "agent/protocol/wire/frame_format.h"
 
 namespace agent {
 
@@ -12,7 +13,7 @@ int32_t AnswerUnsupported(const Request&) { return kStatusFailure; }
 int32_t StartPlaylistUpload(const Request& request) {
   if (request.payload.size() < 4) return kStatusFailure;
   CloseAndClearTransfer();
-  Transfer().expectedSize = ReadU32(request.payload, 0);
+  Transfer().expectedSize = wire::ReadU32(request.payload, 0);
   return kStatusSuccess;
 }
 

@@ -11,12 +11,14 @@ ProtocolState& Protocol() {
 
 bool AllocateFrameBuffers() {
   ProtocolState& s = Protocol();
-  s.receive_capacity = static_cast<int32_t>(kFrameCapacity);
-  s.reply_capacity = static_cast<int32_t>(kFrameCapacity);
+  s.receive_capacity = static_cast<int32_t>(wire::kFrameCapacity);
+  s.reply_capacity = static_cast<int32_t>(wire::kFrameCapacity);
   s.fill = 0;
   // Zero-filled, so that no reply can carry bytes of an earlier session.
-  s.receive_buffer.reset(new (std::nothrow) uint8_t[kFrameCapacity + kFrameBufferSlack]());
-  s.reply_buffer.reset(new (std::nothrow) uint8_t[kFrameCapacity + kFrameBufferSlack]());
+  s.receive_buffer.reset(new (std::nothrow)
+                             uint8_t[wire::kFrameCapacity + wire::kFrameBufferSlack]());
+  s.reply_buffer.reset(new (std::nothrow)
+                           uint8_t[wire::kFrameCapacity + wire::kFrameBufferSlack]());
   return s.receive_buffer && s.reply_buffer;
 }
 

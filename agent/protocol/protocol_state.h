@@ -10,7 +10,8 @@
 #include <thread>
 
 #include "agent/protocol/command_handler.h"
-#include "agent/protocol/frame_format.h"
+#include "agent/protocol/wire/coding.h"
+#include "agent/protocol/wire/frame_format.h"
 #include "platform/socket.h"
 
 namespace agent {
@@ -18,8 +19,8 @@ namespace agent {
 struct ProtocolState {
   platform::Socket listener;
   platform::Socket connection;
-  int32_t receive_capacity = static_cast<int32_t>(kFrameCapacity);
-  int32_t reply_capacity = static_cast<int32_t>(kFrameCapacity);
+  int32_t receive_capacity = static_cast<int32_t>(wire::kFrameCapacity);
+  int32_t reply_capacity = static_cast<int32_t>(wire::kFrameCapacity);
   std::unique_ptr<uint8_t[]> receive_buffer;  // capacity + slack
   int32_t fill = 0;                           // bytes of the current request received so far
   std::unique_ptr<uint8_t[]> reply_buffer;    // capacity + slack

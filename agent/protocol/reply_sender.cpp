@@ -1,18 +1,20 @@
 #include "agent/protocol/reply_sender.h"
 
-#include "agent/protocol/frame_format.h"
 #include "agent/protocol/protocol_state.h"
 #include "agent/protocol/reply_transport.h"
 #include "agent/protocol/sync_session.h"
+#include "agent/protocol/wire/coding.h"
+#include "agent/protocol/wire/frame_format.h"
 
 namespace agent {
 
 long SendReply(size_t total) {
   std::span<uint8_t> reply = ReplyBuffer();
-  WriteU16(reply, 3, static_cast<uint16_t>(total - kFrameHeaderSize));
-  const size_t n = total > reply.size() - kFrameChecksumSize ? reply.size() - kFrameChecksumSize
-                                                             : total;
-  const size_t frame_size = AppendChecksum(reply, n);
+  wire::WriteU16(reply, 3, static_cast<uint16_t>(total - wire::kFrameHeaderSize));
+  const size_t n = total > reply.size() - wire::kFrameChecksumSize
+                       ? reply.size() - wire::kFrameChecksumSize
+                       : total;
+  const size_t frame_size = wire::AppendChecksum(reply, n);
   long sent = SendReplyBytes(reply.first(frame_size));
   if (sent < 0) {
     EndSync();
@@ -22,8 +24,8 @@ long SendReply(size_t total) {
 }
 
 long SendErrorReply(uint16_t command, int32_t status) {
-  BuildFrameHeader(ReplyBuffer(), command, 0, status);
-  return SendReply(kFrameHeaderSize);
+  wire::BuildFrameHeader(ReplyBuffer(), command, 0, status);
+  return SendReply(wire::kFrameHeaderSize);
 }
 
 }  // namespace agent

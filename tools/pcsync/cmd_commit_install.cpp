@@ -13,14 +13,14 @@ void AddCommitInstallCommand(CLI::App& app, CommonOptions& options) {
   commit->callback([&options] {
     SyncClient client;
     if (int code = OpenSession(options, &client); code != kExitOk) throw CLI::RuntimeError(code);
-    std::optional<Reply> reply = client.Call(kCommitInstallCommand);
+    std::optional<Reply> reply = client.Call(wire::kCommandCommitInstall);
     if (!reply) throw CLI::RuntimeError(CloseSession(options, &client, ReportClientError(client)));
     if (JsonOutput()) {
-      PrintJson(StatusJson(kCommitInstallCommand, reply->status));
+      PrintJson(StatusJson(wire::kCommandCommitInstall, reply->status));
     } else if (reply->ok()) {
       std::printf("install list committed\n");
     } else {
-      PrintError(StatusMeaning(kCommitInstallCommand, reply->status) + " (status " +
+      PrintError(StatusMeaning(wire::kCommandCommitInstall, reply->status) + " (status " +
                  std::to_string(reply->status) + ")");
     }
     int code = CloseSession(options, &client, reply->ok() ? kExitOk : kExitFailureStatus);

@@ -14,7 +14,7 @@ void AddDuCommand(CLI::App& app, CommonOptions& options) {
       ->required();
   du->footer("Folders whose names begin with \".\" are not counted. Status -12: a total of 0.");
   du->callback([&options, pattern] {
-    RunSingleRequest(options, kFolderSizeCommand,
+    RunSingleRequest(options, wire::kCommandFolderSize,
                      TextPayload(HandsetTextOrExit(*pattern, "pattern")),
                      [pattern](const Reply& reply) { return ReportSize(reply, *pattern); });
   });

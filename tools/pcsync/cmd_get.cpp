@@ -53,10 +53,11 @@ int RunGet(const CommonOptions& options, const GetOptions& o) {
     PrintError(download.error);
     return CloseSession(options, &client, kExitConnection);
   }
-  if (download.status != kStatusSuccess) {
+  if (download.status != wire::kStatusSuccess) {
     if (progress) progress->Finish("refused");
     // The size query answers for a file that is not there; the read for one that is.
-    const uint16_t command = download.status == -20 ? kFileSizeCommand : kReadFileCommand;
+    const uint16_t command =
+        download.status == -20 ? wire::kCommandFileSize : wire::kCommandReadFile;
     Reply refusal;
     refusal.command = command;
     refusal.status = download.status;
@@ -69,7 +70,7 @@ int RunGet(const CommonOptions& options, const GetOptions& o) {
     return kExitUsage;
   }
   if (JsonOutput() && output != "-") {
-    JsonObject j = StatusJson(kReadFileCommand, kStatusSuccess);
+    JsonObject j = StatusJson(wire::kCommandReadFile, wire::kStatusSuccess);
     j["subject"] = o.path;
     j["bytes"] = download.data.size();
     j["output"] = output;

@@ -16,7 +16,7 @@ void AddIdsCommand(CLI::App& app, CommonOptions& options) {
       ->required();
   ids->footer("Status -12: not an application MIME type.");
   ids->callback([&options, mime_type] {
-    RunSingleRequest(options, kContentIdsCommand, TextPayload(*mime_type),
+    RunSingleRequest(options, wire::kCommandContentIds, TextPayload(*mime_type),
                      [mime_type](const Reply& reply) -> int {
                        if (!reply.ok()) return ReportStatus(reply, *mime_type);
                        const auto list = ReadContentIds(reply.payload);

@@ -108,7 +108,7 @@ int ReadDeviceInfo(SyncClient& client, DeviceInfo* info) {
   auto storages = player ? ReadStorageCapacity(client, &status) : std::nullopt;
   if (!storages) {
     if (status == 0) return ReportClientError(client);
-    if (status == kStatusSuccess) {
+    if (status == wire::kStatusSuccess) {
       PrintError("the handset's record is shorter than its layout");
     } else {
       PrintError("the handset answered status " + std::to_string(status));

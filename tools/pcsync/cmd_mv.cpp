@@ -36,7 +36,7 @@ void AddMvCommand(CLI::App& app, CommonOptions& options) {
       PrintError("a category or a name is too long");
       throw CLI::RuntimeError(kExitUsage);
     }
-    RunSingleRequest(options, kMoveCommand, *payload, [o](const Reply& reply) {
+    RunSingleRequest(options, wire::kCommandMove, *payload, [o](const Reply& reply) {
       ContentRef shown = o->to;
       shown.name = o->to_name.empty() ? o->from.name : o->to_name;
       return ReportStatus(reply, DescribeContent(o->from) + " to " + DescribeContent(shown));

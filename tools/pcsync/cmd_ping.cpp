@@ -10,21 +10,20 @@ namespace pcsync {
 void AddPingCommand(CLI::App& app, CommonOptions& options) {
   CLI::App* ping = app.add_subcommand("ping", "Check that the handset answers (command 0x101)");
   ping->callback([&options] {
-    constexpr uint16_t kNoOpCommand = 0x101;
     SyncClient client;
     if (int code = OpenSession(options, &client, SessionUse::kBare); code != kExitOk) {
       throw CLI::RuntimeError(code);
     }
-    auto reply = client.Call(kNoOpCommand);
+    auto reply = client.Call(wire::kCommandNoOp);
     if (!reply) throw CLI::RuntimeError(CloseSession(options, &client, ReportClientError(client)));
     int code = reply->ok() ? kExitOk : kExitFailureStatus;
     if (JsonOutput()) {
-      PrintJson(StatusJson(kNoOpCommand, reply->status));
+      PrintJson(StatusJson(wire::kCommandNoOp, reply->status));
     } else if (reply->ok()) {
       std::printf("ok\n");
     } else {
       PrintError("the handset answered status " + std::to_string(reply->status) + " (" +
-                 StatusMeaning(kNoOpCommand, reply->status) + ")");
+                 StatusMeaning(wire::kCommandNoOp, reply->status) + ")");
     }
     code = CloseSession(options, &client, code);
     if (code != kExitOk) throw CLI::RuntimeError(code);

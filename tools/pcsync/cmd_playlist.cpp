@@ -39,11 +39,11 @@ int ShowPlaylist(SyncClient& client, const std::string& patterns) {
     PrintError("the patterns cannot be written in the handset's code page");
     return kExitUsage;
   }
-  std::optional<Reply> reply = client.Call(kPlaylistQueryCommand, TextPayload(list));
+  std::optional<Reply> reply = client.Call(wire::kCommandPlaylistQuery, TextPayload(list));
   if (!reply) return ReportClientError(client);
   if (!reply->ok()) {
     PrintError("the handset refused the playlist read: " +
-               StatusMeaning(kPlaylistQueryCommand, reply->status) + " (status " +
+               StatusMeaning(wire::kCommandPlaylistQuery, reply->status) + " (status " +
                std::to_string(reply->status) + ")");
     return kExitFailureStatus;
   }
@@ -53,7 +53,7 @@ int ShowPlaylist(SyncClient& client, const std::string& patterns) {
     return kExitConnection;
   }
   if (JsonOutput()) {
-    JsonObject out = StatusJson(kPlaylistQueryCommand, reply->status);
+    JsonObject out = StatusJson(wire::kCommandPlaylistQuery, reply->status);
     out["count"] = answer->count;
     out["version"] = answer->version;
     out["lines"] = JsonObject::array();
@@ -85,7 +85,7 @@ int SendPlaylist(SyncClient& client, const PlaylistOptions& o) {
   if (JsonOutput() &&
       (outcome.result == UploadResult::kDone || outcome.result == UploadResult::kRefused)) {
     const bool done = outcome.result == UploadResult::kDone;
-    JsonObject j = done ? StatusJson(kPlaylistPieceCommand, kStatusSuccess)
+    JsonObject j = done ? StatusJson(wire::kCommandPlaylistPiece, wire::kStatusSuccess)
                         : StatusJson(outcome.command, outcome.status);
     j["bytes"] = outcome.sent;
     PrintJson(j);

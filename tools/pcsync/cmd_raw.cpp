@@ -10,8 +10,6 @@
 namespace pcsync {
 namespace {
 
-constexpr uint16_t kCommandDisconnect = 0x17F;
-
 // "0A 0b0c" and "0a0b0c" alike; false on an odd digit count or a non-hex character.
 bool ParseHex(const std::string& text, std::vector<uint8_t>* bytes) {
   std::string digits;
@@ -50,7 +48,7 @@ int RunRaw(const CommonOptions& options, const RawArguments& args) {
   }
   SyncClient client;
   if (int code = OpenSession(options, &client, SessionUse::kBare); code != kExitOk) return code;
-  if (args.command == kCommandDisconnect) {
+  if (args.command == wire::kCommandDisconnect) {
     // No reply: the agent ends the session.
     if (!client.Goodbye()) return CloseSession(options, &client, ReportClientError(client));
     if (JsonOutput()) {

@@ -16,7 +16,7 @@ void AddRmCommand(CLI::App& app, CommonOptions& options) {
       "not deleted.");
   rm->callback([&options, file] {
     RunSingleRequest(
-        options, kDeleteCommand, DescriptorPayloadOrExit(*file),
+        options, wire::kCommandDelete, DescriptorPayloadOrExit(*file),
         [file](const Reply& reply) { return ReportStatus(reply, DescribeContent(*file)); });
   });
 }

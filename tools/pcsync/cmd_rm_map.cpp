@@ -9,7 +9,7 @@ namespace {
 
 struct RmMapOptions {
   std::string path;
-  std::string mime_type{kMapDataMimeType};
+  std::string mime_type{wire::kMapDataMimeType};
 };
 
 }  // namespace
@@ -30,7 +30,7 @@ void AddRmMapCommand(CLI::App& app, CommonOptions& options) {
       PrintError("the path (259 bytes) or the MIME type (63) is too long");
       throw CLI::RuntimeError(kExitUsage);
     }
-    RunSingleRequest(options, kDeleteMapDataCommand, *payload,
+    RunSingleRequest(options, wire::kCommandDeleteMapData, *payload,
                      [o](const Reply& reply) { return ReportStatus(reply, o->path); });
   });
 }

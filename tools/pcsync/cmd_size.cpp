@@ -13,7 +13,7 @@ void AddSizeCommand(CLI::App& app, CommonOptions& options) {
   size->footer(
       "Status -20: the file is missing (size -8) or empty (size 0); an empty file prints 0.");
   size->callback([&options, path] {
-    RunSingleRequest(options, kFileSizeCommand, TextPayload(HandsetTextOrExit(*path, "path")),
+    RunSingleRequest(options, wire::kCommandFileSize, TextPayload(HandsetTextOrExit(*path, "path")),
                      [path](const Reply& reply) { return ReportSize(reply, *path); });
   });
 }

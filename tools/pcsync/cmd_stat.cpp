@@ -16,7 +16,7 @@ void AddStatCommand(CLI::App& app, CommonOptions& options) {
   AddContentOptions(stat, file.get());
   stat->footer("Status -2: no such file, or no folder for the category.");
   stat->callback([&options, file] {
-    RunSingleRequest(options, kFileInfoCommand, DescriptorPayloadOrExit(*file),
+    RunSingleRequest(options, wire::kCommandFileInfo, DescriptorPayloadOrExit(*file),
                      [file](const Reply& reply) -> int {
                        const std::string subject = DescribeContent(*file);
                        if (!reply.ok()) return ReportStatus(reply, subject);

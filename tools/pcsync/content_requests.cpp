@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-#include "agent/content/map_data_cipher.h"
-#include "agent/protocol/frame_format.h"
+#include "agent/protocol/wire/coding.h"
+#include "agent/protocol/wire/frame_format.h"
+#include "agent/protocol/wire/map_data_cipher.h"
 #include "platform/code_page.h"
 
 namespace pcsync {
@@ -49,7 +50,7 @@ std::vector<uint8_t> TextPayload(std::string_view text) {
 
 std::optional<std::vector<uint8_t>> DescriptorPayload(const ContentRef& file) {
   std::vector<uint8_t> payload(kDescriptorSize, 0);
-  agent::WriteU32(payload, 0, static_cast<uint32_t>(file.storage_index));
+  wire::WriteU32(payload, 0, static_cast<uint32_t>(file.storage_index));
   if (!PutText(std::span(payload).subspan(kCategoryOffset, kCategorySize), file.category) ||
       !PutText(std::span(payload).subspan(kNameOffset), file.name)) {
     return std::nullopt;
@@ -66,7 +67,7 @@ std::optional<std::vector<uint8_t>> MovePayload(const ContentRef& from, const Co
 }
 
 void ApplyMapDataCipher(std::span<uint8_t> bytes, std::span<const uint8_t> key) {
-  agent::MapDataCipher(key).Apply(bytes);
+  wire::MapDataCipher(key).Apply(bytes);
 }
 
 std::optional<std::vector<uint8_t>> MapDataDeletePayload(std::string_view path,
@@ -81,27 +82,27 @@ std::optional<std::vector<uint8_t>> MapDataDeletePayload(std::string_view path,
   // The zero byte travels enciphered with the path.
   const size_t count = path.size() + 1;
   ApplyMapDataCipher(path_field.first(count));
-  agent::WriteU32(payload, kMapDataCountOffset, static_cast<uint32_t>(count));
+  wire::WriteU32(payload, kMapDataCountOffset, static_cast<uint32_t>(count));
   return payload;
 }
 
 std::optional<int32_t> ReadSizeAnswer(std::span<const uint8_t> payload) {
   if (payload.size() != 4) return std::nullopt;
-  return static_cast<int32_t>(agent::ReadU32(payload, 0));
+  return static_cast<int32_t>(wire::ReadU32(payload, 0));
 }
 
 std::optional<FileInfo> ReadFileInfo(std::span<const uint8_t> body) {
   if (body.size() != kFileInfoSize) return std::nullopt;
   FileInfo info;
   info.name = TextOf(body.first(kFileInfoNameSize));
-  info.size = static_cast<int32_t>(agent::ReadU32(body, kFileInfoNameSize));
-  info.storage_index = agent::ReadU16(body, kFileInfoNameSize + 4);
+  info.size = static_cast<int32_t>(wire::ReadU32(body, kFileInfoNameSize));
+  info.storage_index = wire::ReadU16(body, kFileInfoNameSize + 4);
   return info;
 }
 
 std::optional<std::vector<std::string>> ReadContentIds(std::span<const uint8_t> body) {
   if (body.size() < 4) return std::nullopt;
-  const uint32_t count = agent::ReadU32(body, 0);
+  const uint32_t count = wire::ReadU32(body, 0);
   if (body.size() < 4 + static_cast<uint64_t>(count) * kContentIdRecordSize) return std::nullopt;
   std::vector<std::string> ids;
   for (uint32_t k = 0; k < count; ++k) {

@@ -11,26 +11,12 @@
 #include <string_view>
 #include <vector>
 
+#include "agent/protocol/wire/commands.h"
+#include "agent/protocol/wire/map_data_cipher.h"
+#include "agent/protocol/wire/names.h"
+#include "agent/protocol/wire/status.h"
+
 namespace pcsync {
-
-inline constexpr std::array<uint8_t, 16> kMapDataKey = {
-    0x5A, 0x1C, 0x93, 0xE7, 0x04, 0xB8, 0x6D, 0x2F, 0xC1, 0x77, 0x38, 0xAE, 0x90, 0x4B, 0xF5, 0x16};
-inline constexpr std::string_view kMapDataMimeType = "application/vnd.qrv.mapdata";
-
-inline constexpr uint16_t kMoveCommand = 0x601;
-inline constexpr uint16_t kFileInfoCommand = 0x1002;
-inline constexpr uint16_t kDeleteCommand = 0x1003;
-inline constexpr uint16_t kDeleteMapDataCommand = 0x1005;
-inline constexpr uint16_t kContentIdsCommand = 0x1100;
-inline constexpr uint16_t kReadFileCommand = 0x1200;
-inline constexpr uint16_t kFolderSizeCommand = 0x1201;
-inline constexpr uint16_t kFileSizeCommand = 0x1202;
-inline constexpr uint16_t kReadBackCommand = 0x701;
-
-// Status values of these commands beyond success and failure.
-inline constexpr int16_t kStatusNoMemory = -15;
-inline constexpr int16_t kStatusNoSize = -20;
-inline constexpr int16_t kStatusCannotOpen = -21;
 
 // One content file as the handset's content commands name it. Text is in the handset's code page.
 struct ContentRef {
@@ -53,11 +39,11 @@ std::optional<std::vector<uint8_t>> DescriptorPayload(const ContentRef& file);
 std::optional<std::vector<uint8_t>> MovePayload(const ContentRef& from, const ContentRef& to);
 
 // Applies the map-data cipher (the agent's) with `key`: enciphers and deciphers alike.
-void ApplyMapDataCipher(std::span<uint8_t> bytes, std::span<const uint8_t> key = kMapDataKey);
+void ApplyMapDataCipher(std::span<uint8_t> bytes, std::span<const uint8_t> key = wire::kMapDataKey);
 // 0x1005: MIME type at 0 (64 bytes), the enciphered path with its zero byte at 64 (260 bytes),
 // the enciphered count at 324. None when the path or the type does not fit.
 std::optional<std::vector<uint8_t>> MapDataDeletePayload(
-    std::string_view path, std::string_view mime_type = kMapDataMimeType);
+    std::string_view path, std::string_view mime_type = wire::kMapDataMimeType);
 
 // The 4-byte signed answer of 0x1201 and 0x1202.
 std::optional<int32_t> ReadSizeAnswer(std::span<const uint8_t> payload);

@@ -4,10 +4,9 @@
 // identity query.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -80,7 +79,7 @@ class DeviceInfoEndToEnd : public ::testing::Test {
 
 TEST_F(DeviceInfoEndToEnd, IdentityNormalisesTheNumberAndBuildsTheUserAgent) {
   Start({});
-  auto reply = client_.Call(kIdentityCommand);
+  auto reply = client_.Call(wire::kCommandIdentity);
   ASSERT_TRUE(reply) << client_.error();
   EXPECT_EQ(reply->status, -1);
   EXPECT_EQ(reply->length, 432);
@@ -163,7 +162,7 @@ TEST_F(DeviceInfoEndToEnd, CardFiguresAppearOnceTheModelIsKnown) {
   std::ofstream(handset_->fs() + "/Storage Card/old.bin", std::ios::binary)
       << std::string(2560, 'x');
 
-  auto reply = client_.Call(kStorageCapacityCommand);
+  auto reply = client_.Call(wire::kCommandStorageCapacity);
   ASSERT_TRUE(reply) << client_.error();
   EXPECT_EQ(reply->status, -1);
   EXPECT_EQ(reply->length, 40);

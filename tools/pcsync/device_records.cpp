@@ -3,7 +3,8 @@
 #include <cstdio>
 #include <string_view>
 
-#include "agent/protocol/frame_format.h"
+#include "agent/protocol/wire/coding.h"
+#include "agent/protocol/wire/frame_format.h"
 
 namespace pcsync {
 namespace {
@@ -30,7 +31,7 @@ std::optional<Record> Read(SyncClient& client, uint16_t command, int16_t* status
 std::optional<DeviceIdentity> DecodeIdentity(std::span<const uint8_t> record) {
   if (record.size() < kIdentityRecordBytes) return std::nullopt;
   DeviceIdentity identity;
-  identity.number_type = agent::ReadU32(record, 0);
+  identity.number_type = wire::ReadU32(record, 0);
   identity.subscriber_number = FieldText(record, 4, 12);
   identity.model_name = FieldText(record, 16, 16);
   identity.user_agent = FieldText(record, 32, 400);
@@ -40,12 +41,12 @@ std::optional<DeviceIdentity> DecodeIdentity(std::span<const uint8_t> record) {
 std::optional<PlayerCapabilities> DecodePlayerCapabilities(std::span<const uint8_t> record) {
   if (record.size() < kPlayerCapabilitiesRecordBytes) return std::nullopt;
   PlayerCapabilities player;
-  player.version_major = static_cast<int16_t>(agent::ReadU16(record, 0));
-  player.version_minor = static_cast<int16_t>(agent::ReadU16(record, 2));
-  player.min_bit_rate = agent::ReadU32(record, 4);
-  player.max_bit_rate = agent::ReadU32(record, 8);
-  player.min_sampling_rate = agent::ReadU32(record, 12);
-  player.max_sampling_rate = agent::ReadU32(record, 16);
+  player.version_major = static_cast<int16_t>(wire::ReadU16(record, 0));
+  player.version_minor = static_cast<int16_t>(wire::ReadU16(record, 2));
+  player.min_bit_rate = wire::ReadU32(record, 4);
+  player.max_bit_rate = wire::ReadU32(record, 8);
+  player.min_sampling_rate = wire::ReadU32(record, 12);
+  player.max_sampling_rate = wire::ReadU32(record, 16);
   player.codec_types = FieldText(record, 20, 64);
   return player;
 }
@@ -56,25 +57,25 @@ std::optional<StorageCapacities> DecodeStorageCapacity(std::span<const uint8_t> 
   for (size_t i = 0; i < storages.size(); ++i) {
     // The two storages' figures lie side by side: each row is 8 bytes.
     const size_t column = i * 4;
-    storages[i].unit_bytes = agent::ReadU32(record, column);
-    storages[i].total_units = agent::ReadU32(record, 8 + column);
-    storages[i].free_units = agent::ReadU32(record, 16 + column);
-    storages[i].used_units = agent::ReadU32(record, 24 + column);
-    storages[i].name_room = agent::ReadU32(record, 32 + column);
+    storages[i].unit_bytes = wire::ReadU32(record, column);
+    storages[i].total_units = wire::ReadU32(record, 8 + column);
+    storages[i].free_units = wire::ReadU32(record, 16 + column);
+    storages[i].used_units = wire::ReadU32(record, 24 + column);
+    storages[i].name_room = wire::ReadU32(record, 32 + column);
   }
   return storages;
 }
 
 std::optional<DeviceIdentity> ReadIdentity(SyncClient& client, int16_t* status) {
-  return Read(client, kIdentityCommand, status, &DecodeIdentity);
+  return Read(client, wire::kCommandIdentity, status, &DecodeIdentity);
 }
 
 std::optional<PlayerCapabilities> ReadPlayerCapabilities(SyncClient& client, int16_t* status) {
-  return Read(client, kPlayerCapabilitiesCommand, status, &DecodePlayerCapabilities);
+  return Read(client, wire::kCommandPlayerCapabilities, status, &DecodePlayerCapabilities);
 }
 
 std::optional<StorageCapacities> ReadStorageCapacity(SyncClient& client, int16_t* status) {
-  return Read(client, kStorageCapacityCommand, status, &DecodeStorageCapacity);
+  return Read(client, wire::kCommandStorageCapacity, status, &DecodeStorageCapacity);
 }
 
 std::string FormatByteCount(uint64_t bytes) {

@@ -12,13 +12,10 @@
 #include <span>
 #include <string>
 
+#include "agent/protocol/wire/commands.h"
 #include "tools/pcsync/sync_client.h"
 
 namespace pcsync {
-
-constexpr uint16_t kIdentityCommand = 0x201;
-constexpr uint16_t kPlayerCapabilitiesCommand = 0x202;
-constexpr uint16_t kStorageCapacityCommand = 0x203;
 
 constexpr size_t kIdentityRecordBytes = 432;
 constexpr size_t kPlayerCapabilitiesRecordBytes = 84;

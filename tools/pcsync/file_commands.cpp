@@ -78,7 +78,7 @@ int ReportSize(const Reply& reply, const std::string& subject) {
   // The size query answers -20 for an empty file as for a missing one; the size tells them
   // apart (0 for the empty file, -8 for the missing one).
   const bool empty_file =
-      reply.command == kFileSizeCommand && reply.status == -20 && bytes && *bytes == 0;
+      reply.command == wire::kCommandFileSize && reply.status == -20 && bytes && *bytes == 0;
   const bool ok = (reply.ok() && bytes) || empty_file;
   if (JsonOutput()) {
     JsonObject j = StatusJson(reply.command, reply.status);

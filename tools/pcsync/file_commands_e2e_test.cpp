@@ -88,18 +88,19 @@ TEST_F(FileCommandsEndToEnd, DeleteTakesCompanionsAndPlaylistLines) {
   const std::string other_line = "<MULTIMEDIA/MOD:0:0:0:0:A12345>A12345.dcf\n";
   Put("Windows/playlist.lst", "<MULTIMEDIA/MOD:1:0:0:0:A12345>A12345.dcf\n" + other_line);
 
-  EXPECT_EQ(Status(kDeleteCommand, DescriptorPayload({1, "MULTIMEDIA/MOD", "A12345.dcf"})), -1);
+  EXPECT_EQ(Status(wire::kCommandDelete, DescriptorPayload({1, "MULTIMEDIA/MOD", "A12345.dcf"})),
+            -1);
   for (const char* name : {"A12345.dcf", "A12345.mlf", "lyr/Alr345.dcf"}) {
     EXPECT_FALSE(fs::exists(Host(card + name))) << name;
   }
   EXPECT_EQ(ReadHostFile(Host("Windows/playlist.lst")), other_line) << "storage 0's line stays";
 
-  EXPECT_EQ(Status(kDeleteCommand, DescriptorPayload({0, "MULTIMEDIA/MLF", "song.mlf"})), -1);
+  EXPECT_EQ(Status(wire::kCommandDelete, DescriptorPayload({0, "MULTIMEDIA/MLF", "song.mlf"})), -1);
   EXPECT_FALSE(fs::exists(Host(std::string(kMusic) + "song.mlf")));
   EXPECT_EQ(ReadHostFile(Host("Windows/playlist.lst")), other_line);
 
-  EXPECT_EQ(Status(kDeleteCommand, DescriptorPayload({0, "MULTIMEDIA/MOD", "gone.dcf"})), -2);
-  EXPECT_EQ(Status(kDeleteCommand, DescriptorPayload({0, "MULTIMEDIA/MOD", "noext"})), -12);
+  EXPECT_EQ(Status(wire::kCommandDelete, DescriptorPayload({0, "MULTIMEDIA/MOD", "gone.dcf"})), -2);
+  EXPECT_EQ(Status(wire::kCommandDelete, DescriptorPayload({0, "MULTIMEDIA/MOD", "noext"})), -12);
 }
 
 TEST_F(FileCommandsEndToEnd, MoveResumesAndCarriesTheLyric) {
@@ -111,14 +112,14 @@ TEST_F(FileCommandsEndToEnd, MoveResumesAndCarriesTheLyric) {
   Put(destination, content.substr(0, 4096));
 
   // Only the source resolves ("MULTIMEDIA/MLF" takes no dcf): nothing changes.
-  EXPECT_EQ(Status(kMoveCommand, MovePayload({0, "MULTIMEDIA/MOD", "B12345.dcf"},
-                                             {1, "MULTIMEDIA/MLF", "B12345.dcf"})),
+  EXPECT_EQ(Status(wire::kCommandMove, MovePayload({0, "MULTIMEDIA/MOD", "B12345.dcf"},
+                                                   {1, "MULTIMEDIA/MLF", "B12345.dcf"})),
             -12);
   EXPECT_EQ(ReadHostFile(Host(source)), content);
   EXPECT_EQ(fs::file_size(Host(destination)), 4096u);
 
-  EXPECT_EQ(Status(kMoveCommand, MovePayload({0, "MULTIMEDIA/MOD", "B12345.dcf"},
-                                             {1, "MULTIMEDIA/MOD", "B12345.dcf"})),
+  EXPECT_EQ(Status(wire::kCommandMove, MovePayload({0, "MULTIMEDIA/MOD", "B12345.dcf"},
+                                                   {1, "MULTIMEDIA/MOD", "B12345.dcf"})),
             -1);
   EXPECT_FALSE(fs::exists(Host(source)));
   EXPECT_EQ(ReadHostFile(Host(destination)), content);
@@ -136,13 +137,13 @@ TEST_F(FileCommandsEndToEnd, MapDataDeleteDeciphersThePath) {
     bool deleted;
   } cases[] = {
       {"application/octet-stream", "/Map/tile.map", -1, false},
-      {kMapDataMimeType, "Map/tile.map", -12, false},
-      {kMapDataMimeType, "/Map/../../device.ini", -2, false},
-      {kMapDataMimeType, "/Map/tile.map", -1, true},
+      {wire::kMapDataMimeType, "Map/tile.map", -12, false},
+      {wire::kMapDataMimeType, "/Map/../../device.ini", -2, false},
+      {wire::kMapDataMimeType, "/Map/tile.map", -1, true},
   };
   Put("Map/tile.map", "map");
   for (const Case& c : cases) {
-    EXPECT_EQ(Status(kDeleteMapDataCommand, MapDataDeletePayload(c.path, c.mime)), c.status)
+    EXPECT_EQ(Status(wire::kCommandDeleteMapData, MapDataDeletePayload(c.path, c.mime)), c.status)
         << c.mime << " " << c.path;
     EXPECT_EQ(fs::exists(Host("Map/tile.map")), !c.deleted) << c.mime << " " << c.path;
   }
@@ -155,13 +156,13 @@ TEST_F(FileCommandsEndToEnd, WholeFileReadsBackThroughReadBack) {
   Put("Data/empty.bin", "");
   const auto path = TextPayload("\\Data\\big.bin");
 
-  auto empty = client_.Call(kReadFileCommand, TextPayload("\\Data\\empty.bin"));
+  auto empty = client_.Call(wire::kCommandReadFile, TextPayload("\\Data\\empty.bin"));
   ASSERT_TRUE(empty);
   EXPECT_EQ(empty->status, -1);
   EXPECT_TRUE(empty->payload.empty());
 
   // First reply: length 60000 (60 EA), 40950 bytes carried.
-  auto first = RawReply(kReadFileCommand, path, 40960);
+  auto first = RawReply(wire::kCommandReadFile, path, 40960);
   ASSERT_EQ(first.size(), 40960u);
   EXPECT_EQ(std::vector<uint8_t>(first.begin(), first.begin() + 8),
             (std::vector<uint8_t>{0x16, 0x00, 0x12, 0x60, 0xEA, 0xFF, 0xFF, 0xFF}));
@@ -210,12 +211,12 @@ TEST_F(FileCommandsEndToEnd, SizeQueries) {
     int16_t status;
     std::vector<uint8_t> body;
   } cases[] = {
-      {kFolderSizeCommand, "\\Data\\*.*", -1, {15, 0, 0, 0}},
-      {kFolderSizeCommand, "\\Empty\\*.*", -12, {0, 0, 0, 0}},
-      {kFolderSizeCommand, "", -12, {}},
-      {kFileSizeCommand, "\\Data\\a.txt", -1, {10, 0, 0, 0}},
-      {kFileSizeCommand, "\\Data\\missing.txt", -20, {0xF8, 0xFF, 0xFF, 0xFF}},
-      {kFileSizeCommand, "\\Empty\\one.txt", -20, {0, 0, 0, 0}},
+      {wire::kCommandFolderSize, "\\Data\\*.*", -1, {15, 0, 0, 0}},
+      {wire::kCommandFolderSize, "\\Empty\\*.*", -12, {0, 0, 0, 0}},
+      {wire::kCommandFolderSize, "", -12, {}},
+      {wire::kCommandFileSize, "\\Data\\a.txt", -1, {10, 0, 0, 0}},
+      {wire::kCommandFileSize, "\\Data\\missing.txt", -20, {0xF8, 0xFF, 0xFF, 0xFF}},
+      {wire::kCommandFileSize, "\\Empty\\one.txt", -20, {0, 0, 0, 0}},
   };
   for (const Case& c : cases) {
     auto reply = client_.Call(c.command, TextPayload(c.text));
@@ -226,17 +227,17 @@ TEST_F(FileCommandsEndToEnd, SizeQueries) {
 }
 
 TEST_F(FileCommandsEndToEnd, ContentIdsAndFileInformation) {
-  auto ids = client_.Call(kContentIdsCommand, TextPayload("application/x-wipi-jar"));
+  auto ids = client_.Call(wire::kCommandContentIds, TextPayload("application/x-wipi-jar"));
   ASSERT_TRUE(ids);
   EXPECT_EQ(ids->status, -1);
   ASSERT_EQ(ids->payload.size(), 516u);
   EXPECT_EQ(std::string(ids->payload.begin(), ids->payload.begin() + 22),
             std::string("\x08\0\0\0CONTENT/A00000000C", 22));
   EXPECT_EQ(ReadContentIds(ids->payload).value_or(std::vector<std::string>{}).size(), 8u);
-  EXPECT_EQ(Status(kContentIdsCommand, TextPayload("audio/x-mp3")), -12);
+  EXPECT_EQ(Status(wire::kCommandContentIds, TextPayload("audio/x-mp3")), -12);
 
   Put(std::string(kCardMusic) + "C12345.dcf", Pattern(4000));
-  auto info = client_.Call(kFileInfoCommand,
+  auto info = client_.Call(wire::kCommandFileInfo,
                            DescriptorPayload({1, "MULTIMEDIA/MOD", "C12345.dcf"}).value());
   ASSERT_TRUE(info);
   EXPECT_EQ(info->status, -1);
@@ -245,7 +246,8 @@ TEST_F(FileCommandsEndToEnd, ContentIdsAndFileInformation) {
   EXPECT_EQ(record->name, "C12345.dcf");
   EXPECT_EQ(record->size, 4000);
   EXPECT_EQ(record->storage_index, 1);
-  EXPECT_EQ(Status(kFileInfoCommand, DescriptorPayload({0, "MULTIMEDIA/MOD", "C12345.dcf"})), -2);
+  EXPECT_EQ(Status(wire::kCommandFileInfo, DescriptorPayload({0, "MULTIMEDIA/MOD", "C12345.dcf"})),
+            -2);
 }
 
 TEST_F(FileCommandsEndToEnd, ResumedUploadSendsOnlyTheRest) {

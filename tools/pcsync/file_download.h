@@ -15,7 +15,7 @@
 namespace pcsync {
 
 struct Download {
-  int16_t status = kStatusSuccess;  // the handset's failure status when it refused
+  int16_t status = wire::kStatusSuccess;  // the handset's failure status when it refused
   std::vector<uint8_t> data;
   std::string error;  // a failure of the connection or the protocol
 };

@@ -94,11 +94,12 @@ UploadOutcome UploadFile(SyncClient& client, const std::string& local_path, Uplo
     return Fail(UploadResult::kUsage, "the name, category or folder is too long for the handset");
   }
   UploadOutcome outcome;
-  uint16_t begin_command = folder_form ? kBeginFolderUploadCommand : kBeginContentUploadCommand;
+  uint16_t begin_command =
+      folder_form ? wire::kCommandBeginFolderUpload : wire::kCommandBeginContentUpload;
   if (!Exchange(client, begin_command, *payload, &outcome)) return outcome;
   FILE* f = file.get();
   return SendPieces(
-      client, folder_form ? kFolderPieceCommand : kUploadPieceCommand, size,
+      client, folder_form ? wire::kCommandFolderPiece : wire::kCommandUploadPiece, size,
       [f](uint8_t* buffer, size_t n) { return std::fread(buffer, 1, n, f) == n; }, progress);
 }
 
@@ -106,10 +107,10 @@ UploadOutcome UploadPlaylist(SyncClient& client, const std::string& bytes, Progr
   if (bytes.size() > UINT32_MAX) return Fail(UploadResult::kLocalFile, "the playlist is too large");
   UploadOutcome outcome;
   std::vector<uint8_t> start = StartPlaylistUploadPayload(static_cast<uint32_t>(bytes.size()));
-  if (!Exchange(client, kStartPlaylistUploadCommand, start, &outcome)) return outcome;
+  if (!Exchange(client, wire::kCommandStartPlaylistUpload, start, &outcome)) return outcome;
   size_t at = 0;
   return SendPieces(
-      client, kPlaylistPieceCommand, bytes.size(),
+      client, wire::kCommandPlaylistPiece, bytes.size(),
       [&](uint8_t* buffer, size_t n) {
         std::copy_n(bytes.data() + at, n, buffer);
         at += n;

@@ -7,10 +7,11 @@
 #include <vector>
 
 #include "agent/protocol/dispatcher.h"
-#include "agent/protocol/frame_format.h"
 #include "agent/protocol/protocol_state.h"
 #include "agent/protocol/reply_sender.h"
 #include "agent/protocol/sync_session.h"
+#include "agent/protocol/wire/coding.h"
+#include "agent/protocol/wire/frame_format.h"
 #include "testsupport/temp_handset.h"
 #include "tools/pcsync/sync_client.h"
 
@@ -52,27 +53,27 @@ void ServeLongResults(platform::Socket* listener) {
   const char handshake[] = "*QRV*DEVICEAGENT:ON:0318P";
   platform::SendAll(connection, std::span(reinterpret_cast<const uint8_t*>(handshake), 26));
   g_connection = &connection;
-  std::vector<uint8_t> frame(agent::kFrameCapacity);
+  std::vector<uint8_t> frame(wire::kFrameCapacity);
   for (;;) {
     if (!ReceiveExactly(connection, std::span(frame).first(8))) return;
-    const agent::FrameHeader header = agent::ParseFrameHeader(frame);
+    const wire::FrameHeader header = wire::ParseFrameHeader(frame);
     if (!ReceiveExactly(connection, std::span(frame).subspan(8, header.length + 2u))) return;
     if (header.command == 0x17F) return;
-    std::span<const uint8_t> request(frame.data(), header.length + agent::kFrameOverhead);
+    std::span<const uint8_t> request(frame.data(), header.length + wire::kFrameOverhead);
     if (header.command != kReadWholeFile) {
       agent::DispatchFrame(request);
       continue;
     }
-    const std::vector<uint8_t> result = Pattern(agent::ReadU32(request, 8));
+    const std::vector<uint8_t> result = Pattern(wire::ReadU32(request, 8));
     agent::LongResult pending;
     agent::AllocateLongResult(result.size(), &pending);
     if (!result.empty()) std::memcpy(pending.data.get(), result.data(), result.size());
     agent::SetPendingResultForTesting(std::move(pending));
     std::span<uint8_t> reply = agent::ReplyBuffer();
     if (!result.empty()) {
-      std::memcpy(reply.data() + 8, result.data(), std::min(result.size(), agent::kMaxFramePayload));
+      std::memcpy(reply.data() + 8, result.data(), std::min(result.size(), wire::kMaxFramePayload));
     }
-    agent::BuildFrameHeader(reply, kReadWholeFile, 0, -1);
+    wire::BuildFrameHeader(reply, kReadWholeFile, 0, -1);
     agent::SendReply(8 + result.size());
   }
 }
@@ -93,13 +94,13 @@ TEST(SyncClientLongResult, ReadsEverySizeToItsEnd) {
                             65536, 70000, 106486, 200000, 65536 + 40949, 81900};
   for (uint32_t size : sizes) {
     std::vector<uint8_t> request(4);
-    agent::WriteU32(request, 0, size);
+    wire::WriteU32(request, 0, size);
     auto reply = client.Call(kReadWholeFile, request);
     ASSERT_TRUE(reply) << size << ": " << client.error();
-    EXPECT_EQ(reply->status, kStatusSuccess) << size;
+    EXPECT_EQ(reply->status, wire::kStatusSuccess) << size;
     EXPECT_EQ(reply->length, static_cast<uint16_t>(size)) << size;
-    EXPECT_TRUE(reply->payload == Pattern(size)) << size << " bytes read as "
-                                                 << reply->payload.size();
+    EXPECT_TRUE(reply->payload == Pattern(size))
+        << size << " bytes read as " << reply->payload.size();
   }
   EXPECT_TRUE(client.Goodbye()) << client.error();
   server.join();

@@ -3,15 +3,14 @@
 #include <chrono>
 #include <thread>
 
-#include "agent/protocol/frame_format.h"
+#include "agent/protocol/wire/coding.h"
+#include "agent/protocol/wire/frame_format.h"
 
 namespace pcsync {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr uint16_t kCommandDisconnect = 0x17F;
-constexpr uint16_t kCommandReadBack = 0x701;
 // Any text will do: the agent answers every greeting the same way.
 constexpr std::string_view kGreeting = "PCSYNC HELLO\r\n";
 
@@ -23,15 +22,11 @@ int MillisecondsLeft(Clock::time_point deadline) {
 }  // namespace
 
 std::vector<uint8_t> BuildRequest(uint16_t command, std::span<const uint8_t> payload) {
-  std::vector<uint8_t> frame(agent::kFrameOverhead + payload.size());
-  agent::BuildFrameHeader(frame, command, static_cast<uint32_t>(payload.size()), 0);
-  std::copy(payload.begin(), payload.end(), frame.begin() + agent::kFrameHeaderSize);
-  agent::AppendChecksum(frame, agent::kFrameHeaderSize + payload.size());
+  std::vector<uint8_t> frame(wire::kFrameOverhead + payload.size());
+  wire::BuildFrameHeader(frame, command, static_cast<uint32_t>(payload.size()), 0);
+  std::copy(payload.begin(), payload.end(), frame.begin() + wire::kFrameHeaderSize);
+  wire::AppendChecksum(frame, wire::kFrameHeaderSize + payload.size());
   return frame;
-}
-
-bool IsLongResultCommand(uint16_t command) {
-  return command == 0x1001 || command == 0x1002 || command == 0x1100 || command == 0x1200;
 }
 
 bool SyncClient::Fail(ClientError kind, std::string message) {
@@ -103,29 +98,29 @@ bool SyncClient::Greet() {
 std::optional<Reply> SyncClient::ReadFrame() { return ReadOneFrame(false); }
 
 std::optional<Reply> SyncClient::ReadOneFrame(bool may_be_full) {
-  auto frame = ReadExactly(agent::kFrameHeaderSize);
+  auto frame = ReadExactly(wire::kFrameHeaderSize);
   if (!frame) return std::nullopt;
-  const agent::FrameHeader header = agent::ParseFrameHeader(*frame);
-  if (header.magic != agent::kFrameMagic) {
+  const wire::FrameHeader header = wire::ParseFrameHeader(*frame);
+  if (header.magic != wire::kFrameMagic) {
     Fail(ClientError::kProtocol, "reply does not start with the frame magic");
     return std::nullopt;
   }
   // A `length` above the payload limit marks a full frame.
-  size_t payload_size = header.length > agent::kMaxFramePayload ? agent::kMaxFramePayload
-                                                                : header.length;
-  auto rest = ReadExactly(payload_size + agent::kFrameChecksumSize);
+  size_t payload_size =
+      header.length > wire::kMaxFramePayload ? wire::kMaxFramePayload : header.length;
+  auto rest = ReadExactly(payload_size + wire::kFrameChecksumSize);
   if (!rest) return std::nullopt;
   frame->insert(frame->end(), rest->begin(), rest->end());
-  if (!agent::VerifyChecksum(*frame, frame->size()) && may_be_full &&
-      payload_size < agent::kMaxFramePayload) {
+  if (!wire::VerifyChecksum(*frame, frame->size()) && may_be_full &&
+      payload_size < wire::kMaxFramePayload) {
     // The first piece of a result of 64 KiB or more: `length` is its size modulo 65536, the
     // frame is full.
-    auto more = ReadExactly(agent::kMaxFramePayload - payload_size);
+    auto more = ReadExactly(wire::kMaxFramePayload - payload_size);
     if (!more) return std::nullopt;
     frame->insert(frame->end(), more->begin(), more->end());
-    payload_size = agent::kMaxFramePayload;
+    payload_size = wire::kMaxFramePayload;
   }
-  if (!agent::VerifyChecksum(*frame, frame->size())) {
+  if (!wire::VerifyChecksum(*frame, frame->size())) {
     Fail(ClientError::kProtocol, "reply checksum is wrong");
     return std::nullopt;
   }
@@ -133,19 +128,19 @@ std::optional<Reply> SyncClient::ReadOneFrame(bool may_be_full) {
   reply.command = header.command;
   reply.length = header.length;
   reply.status = static_cast<int16_t>(header.status);
-  reply.payload.assign(frame->begin() + agent::kFrameHeaderSize,
-                       frame->begin() + static_cast<ptrdiff_t>(agent::kFrameHeaderSize +
-                                                               payload_size));
+  reply.payload.assign(
+      frame->begin() + wire::kFrameHeaderSize,
+      frame->begin() + static_cast<ptrdiff_t>(wire::kFrameHeaderSize + payload_size));
   return reply;
 }
 
 std::optional<Reply> SyncClient::Call(uint16_t command, std::span<const uint8_t> payload) {
-  if (payload.size() > agent::kMaxFramePayload) {
+  if (payload.size() > wire::kMaxFramePayload) {
     Fail(ClientError::kUsage, "payload longer than 40950 bytes");
     return std::nullopt;
   }
   if (!SendRaw(BuildRequest(command, payload))) return std::nullopt;
-  const bool long_result = IsLongResultCommand(command);
+  const bool long_result = wire::IsLongResultCommand(command);
   auto reply = ReadOneFrame(long_result);
   if (!reply || !long_result || !reply->ok()) return reply;
   return ReadLongResult(std::move(*reply));
@@ -155,12 +150,12 @@ std::optional<Reply> SyncClient::Call(uint16_t command, std::span<const uint8_t>
 // 65536). Pieces of 40950 bytes are asked for until a shorter one, the last, arrives; asking
 // past the end is answered with what is left.
 std::optional<Reply> SyncClient::ReadLongResult(Reply first) {
-  while (first.payload.size() % agent::kMaxFramePayload == 0 && !first.payload.empty()) {
+  while (first.payload.size() % wire::kMaxFramePayload == 0 && !first.payload.empty()) {
     const size_t start = first.payload.size();
     std::vector<uint8_t> range(8);
-    agent::WriteU32(range, 0, static_cast<uint32_t>(start + agent::kMaxFramePayload));
-    agent::WriteU32(range, 4, static_cast<uint32_t>(start));
-    if (!SendRaw(BuildRequest(kCommandReadBack, range))) return std::nullopt;
+    wire::WriteU32(range, 0, static_cast<uint32_t>(start + wire::kMaxFramePayload));
+    wire::WriteU32(range, 4, static_cast<uint32_t>(start));
+    if (!SendRaw(BuildRequest(wire::kCommandReadBack, range))) return std::nullopt;
     auto piece = ReadOneFrame(false);
     if (!piece) return std::nullopt;
     if (!piece->ok()) {
@@ -169,7 +164,7 @@ std::optional<Reply> SyncClient::ReadLongResult(Reply first) {
       return std::nullopt;
     }
     first.payload.insert(first.payload.end(), piece->payload.begin(), piece->payload.end());
-    if (piece->payload.size() < agent::kMaxFramePayload) break;
+    if (piece->payload.size() < wire::kMaxFramePayload) break;
   }
   return first;
 }
@@ -187,7 +182,7 @@ bool SyncClient::WaitForClose(int timeout_ms) {
 }
 
 bool SyncClient::Goodbye() {
-  if (!SendRaw(BuildRequest(kCommandDisconnect, {}))) return false;
+  if (!SendRaw(BuildRequest(wire::kCommandDisconnect, {}))) return false;
   if (!WaitForClose(reply_timeout_ms_)) {
     return Fail(ClientError::kTimeout, "the agent did not end the session");
   }

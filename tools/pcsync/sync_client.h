@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "agent/protocol/wire/commands.h"
+#include "agent/protocol/wire/status.h"
 #include "platform/socket.h"
 
 namespace pcsync {
@@ -18,12 +20,6 @@ namespace pcsync {
 constexpr uint16_t kDefaultPort = 5010;
 // The agent's answer to any greeting, terminating NUL included (26 bytes).
 constexpr std::string_view kHandshakeReply{"*QRV*DEVICEAGENT:ON:0318P\0", 26};
-
-constexpr int16_t kStatusSuccess = -1;
-constexpr int16_t kStatusFailure = -2;
-constexpr int16_t kStatusBadMagic = -10;
-constexpr int16_t kStatusEmptyQuery = -12;
-constexpr int16_t kStatusBadChecksum = -13;
 
 enum class ClientError {
   kNone,
@@ -40,15 +36,12 @@ struct Reply {
   uint16_t length = 0;  // as on the wire (for a long result: its size modulo 65536)
   int16_t status = 0;
   std::vector<uint8_t> payload;  // for a long result: the whole result
-  bool ok() const { return status == kStatusSuccess; }
+  bool ok() const { return status == wire::kStatusSuccess; }
 };
 
 // The request frame: header (status 0, tail 0xFF), payload, checksum. REQUIRES: payload of at
 // most 40950 bytes.
 std::vector<uint8_t> BuildRequest(uint16_t command, std::span<const uint8_t> payload);
-
-// Whether the agent answers `command` with a long result (0x1001, 0x1002, 0x1100, 0x1200).
-bool IsLongResultCommand(uint16_t command);
 
 class SyncClient {
  public:

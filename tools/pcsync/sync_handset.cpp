@@ -49,11 +49,11 @@ PlaylistEntry ParsePlaylistLine(std::string line) {
 }  // namespace
 
 std::optional<int16_t> QueryStorageRoom(SessionKeeper& keeper, int storage, StorageRoom* room) {
-  std::optional<Reply> reply = keeper.Call(kStorageCapacityCommand);
+  std::optional<Reply> reply = keeper.Call(wire::kCommandStorageCapacity);
   if (!reply) return std::nullopt;
   if (!reply->ok()) return reply->status;
   std::optional<StorageCapacities> capacities = DecodeStorageCapacity(reply->payload);
-  if (!capacities) return kStatusFailure;
+  if (!capacities) return wire::kStatusFailure;
   const StorageCapacity& capacity = (*capacities)[storage == 0 ? 0 : 1];
   room->total_bytes = capacity.total_bytes();
   room->free_bytes = capacity.free_bytes();
@@ -73,7 +73,7 @@ std::vector<PlaylistEntry> ParsePlaylist(const std::vector<uint8_t>& body) {
 
 std::optional<int16_t> ReadPlaylist(SessionKeeper& keeper, std::vector<PlaylistEntry>* entries) {
   constexpr uint8_t kEverything[] = {'*', '.', '*', ';', 0};
-  std::optional<Reply> reply = keeper.Call(kPlaylistQueryCommand, kEverything);
+  std::optional<Reply> reply = keeper.Call(wire::kCommandPlaylistQuery, kEverything);
   if (!reply) return std::nullopt;
   if (reply->ok()) *entries = ParsePlaylist(reply->payload);
   return reply->status;
@@ -82,12 +82,12 @@ std::optional<int16_t> ReadPlaylist(SessionKeeper& keeper, std::vector<PlaylistE
 std::optional<int16_t> QueryFileSize(SessionKeeper& keeper, int storage, ContentKind kind,
                                      std::string_view name, int64_t* size) {
   std::optional<std::vector<uint8_t>> request = Descriptor(storage, kind, name);
-  if (!request) return kStatusFailure;
-  std::optional<Reply> reply = keeper.Call(kFileInfoCommand, *request);
+  if (!request) return wire::kStatusFailure;
+  std::optional<Reply> reply = keeper.Call(wire::kCommandFileInfo, *request);
   if (!reply) return std::nullopt;
   if (!reply->ok()) return reply->status;
   std::optional<FileInfo> info = ReadFileInfo(reply->payload);
-  if (!info) return kStatusFailure;
+  if (!info) return wire::kStatusFailure;
   *size = info->size;
   return reply->status;
 }
@@ -95,8 +95,8 @@ std::optional<int16_t> QueryFileSize(SessionKeeper& keeper, int storage, Content
 std::optional<int16_t> DeleteContent(SessionKeeper& keeper, int storage, ContentKind kind,
                                      std::string_view name) {
   std::optional<std::vector<uint8_t>> request = Descriptor(storage, kind, name);
-  if (!request) return kStatusFailure;
-  return StatusOf(keeper.Call(kDeleteCommand, *request));
+  if (!request) return wire::kStatusFailure;
+  return StatusOf(keeper.Call(wire::kCommandDelete, *request));
 }
 
 bool UsesFolderUpload(ContentKind kind, std::string_view name) {
@@ -114,13 +114,13 @@ std::optional<int16_t> BeginUpload(SessionKeeper& keeper, int storage, ContentKi
   begin.size = size;
   std::optional<std::vector<uint8_t>> payload =
       folder_form ? FolderBeginPayload(begin) : ContentBeginPayload(begin);
-  if (!payload) return kStatusFailure;
-  return StatusOf(
-      keeper.Call(folder_form ? kBeginFolderUploadCommand : kBeginContentUploadCommand, *payload));
+  if (!payload) return wire::kStatusFailure;
+  return StatusOf(keeper.Call(
+      folder_form ? wire::kCommandBeginFolderUpload : wire::kCommandBeginContentUpload, *payload));
 }
 
 std::optional<int16_t> SendPiece(SessionKeeper& keeper, std::span<const uint8_t> piece) {
-  return StatusOf(keeper.Call(kUploadPieceCommand, piece));
+  return StatusOf(keeper.Call(wire::kCommandUploadPiece, piece));
 }
 
 }  // namespace pcsync

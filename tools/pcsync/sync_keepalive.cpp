@@ -11,7 +11,7 @@ std::optional<Reply> SessionKeeper::Call(uint16_t command, std::span<const uint8
 bool SessionKeeper::KeepAlive() {
   if (Clock::now() - last_ < quiet_limit_) return true;
   ++pings_sent_;
-  std::optional<Reply> reply = Call(kCommandNoOp);
+  std::optional<Reply> reply = Call(wire::kCommandNoOp);
   return reply && reply->ok();
 }
 

@@ -10,11 +10,10 @@
 #include <optional>
 #include <span>
 
+#include "agent/protocol/wire/commands.h"
 #include "tools/pcsync/sync_client.h"
 
 namespace pcsync {
-
-constexpr uint16_t kCommandNoOp = 0x101;
 
 class SessionKeeper {
  public:

@@ -38,7 +38,7 @@ TEST_F(SessionKeeperTest, KeepsTheSessionThroughLongLocalWork) {
     ASSERT_TRUE(keeper.KeepAlive()) << client.error();
   }
   EXPECT_GE(keeper.pings_sent(), 5);
-  auto reply = keeper.Call(kCommandNoOp);
+  auto reply = keeper.Call(wire::kCommandNoOp);
   ASSERT_TRUE(reply) << "the session ended: " << client.error();
   EXPECT_TRUE(reply->ok());
   EXPECT_TRUE(client.Goodbye());
@@ -49,7 +49,7 @@ TEST_F(SessionKeeperTest, KeepsTheSessionThroughLongLocalWork) {
 TEST_F(SessionKeeperTest, SendsNothingWhileTheSessionIsBusy) {
   SessionKeeper keeper(&client);
   for (int i = 0; i < 20; ++i) {
-    ASSERT_TRUE(keeper.Call(kCommandNoOp));
+    ASSERT_TRUE(keeper.Call(wire::kCommandNoOp));
     ASSERT_TRUE(keeper.KeepAlive());
   }
   EXPECT_EQ(keeper.pings_sent(), 0);

@@ -3,6 +3,7 @@
 #include <map>
 #include <utility>
 
+#include "agent/protocol/wire/names.h"
 #include "tools/pcsync/sync_names.h"
 
 namespace pcsync {
@@ -115,26 +116,11 @@ bool CanResumeUpload(ContentKind kind, std::string_view handset_name) {
          handset_name.find(".mlf") != std::string_view::npos;
 }
 
-std::string CompanionFileName(std::string_view name) {
-  size_t dot = name.rfind('.');
-  std::string companion(name.substr(0, dot == std::string_view::npos ? name.size() : dot));
-  return companion + ".mlf";
-}
-
-std::string LyricFileName(std::string_view name) {
-  std::string lyric(name);
-  if (lyric.size() >= 3) {
-    lyric[1] = 'l';
-    lyric[2] = 'r';
-  }
-  return lyric;
-}
-
 std::vector<HandsetFile> FilesRemovedByDelete(ContentKind kind, std::string_view name) {
   std::vector<HandsetFile> removed{{kind, std::string(name), 0}};
-  removed.push_back({ContentKind::kCompanion, CompanionFileName(name), 0});
+  removed.push_back({ContentKind::kCompanion, wire::CompanionFileName(name), 0});
   if (ExtensionStartsWith(name, "dcf")) {
-    removed.push_back({ContentKind::kLyric, LyricFileName(name), 0});
+    removed.push_back({ContentKind::kLyric, wire::LyricFileName(name), 0});
   }
   return removed;
 }

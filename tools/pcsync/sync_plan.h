@@ -60,11 +60,6 @@ SyncPlan BuildSyncPlan(const LocalMusic& local, const std::vector<HandsetFile>& 
 // into music and companion folders, and only for names with ".dcf" or ".mlf" as written here.
 bool CanResumeUpload(ContentKind kind, std::string_view handset_name);
 
-// The companion names the handset derives from a content file name: everything from the last "."
-// replaced by ".mlf", and the second and third characters replaced by "l" and "r".
-std::string CompanionFileName(std::string_view name);
-std::string LyricFileName(std::string_view name);
-
 // The files a delete request for (kind, name) removes on the handset, itself included.
 std::vector<HandsetFile> FilesRemovedByDelete(ContentKind kind, std::string_view name);
 

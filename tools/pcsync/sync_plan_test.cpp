@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "agent/protocol/wire/names.h"
+
 namespace pcsync {
 namespace {
 
@@ -140,11 +142,11 @@ TEST(SyncPlan, CountsWhatItSends) {
 }
 
 TEST(SyncPlan, CompanionNamesFollowTheHandset) {
-  EXPECT_EQ(CompanionFileName("A12345.dcf"), "A12345.mlf");
-  EXPECT_EQ(CompanionFileName("a.b.dcf"), "a.b.mlf");
-  EXPECT_EQ(CompanionFileName("noext"), "noext.mlf");
-  EXPECT_EQ(LyricFileName("A12345.dcf"), "Alr345.dcf");
-  EXPECT_EQ(LyricFileName("ab"), "ab");
+  EXPECT_EQ(wire::CompanionFileName("A12345.dcf"), "A12345.mlf");
+  EXPECT_EQ(wire::CompanionFileName("a.b.dcf"), "a.b.mlf");
+  EXPECT_EQ(wire::CompanionFileName("noext"), "noext.mlf");
+  EXPECT_EQ(wire::LyricFileName("A12345.dcf"), "Alr345.dcf");
+  EXPECT_EQ(wire::LyricFileName("ab"), "ab");
   auto removed = FilesRemovedByDelete(kMusic, "A12345.dcf");
   ASSERT_EQ(removed.size(), 3u);
   EXPECT_EQ(removed[1].name, "A12345.mlf");

@@ -6,6 +6,7 @@
 #include <set>
 #include <utility>
 
+#include "agent/protocol/wire/names.h"
 #include "tools/pcsync/common_options.h"
 #include "tools/pcsync/interrupt_guard.h"
 #include "tools/pcsync/sync_progress.h"
@@ -51,8 +52,8 @@ struct Runner {
     std::optional<int16_t> status =
         DeleteContent(keeper, options.storage, step.kind, step.handset_name);
     if (!status) return ConnectionLost();
-    if (*status != kStatusSuccess) {
-      Fail(step, kDeleteCommand, *status);
+    if (*status != wire::kStatusSuccess) {
+      Fail(step, wire::kCommandDelete, *status);
       return StepResult::kFailed;
     }
     ++report.files_deleted;
@@ -89,10 +90,10 @@ struct Runner {
       StepResult lost = ConnectionLost();
       return lost == StepResult::kInterrupted ? Interrupted(step, offset) : lost;
     }
-    if (*status != kStatusSuccess) {
+    if (*status != wire::kStatusSuccess) {
       Fail(step,
-           UsesFolderUpload(step.kind, step.handset_name) ? kBeginFolderUploadCommand
-                                                          : kBeginContentUploadCommand,
+           UsesFolderUpload(step.kind, step.handset_name) ? wire::kCommandBeginFolderUpload
+                                                          : wire::kCommandBeginContentUpload,
            *status);
       return StepResult::kFailed;
     }
@@ -118,8 +119,8 @@ struct Runner {
         StepResult lost = ConnectionLost();
         return lost == StepResult::kInterrupted ? Interrupted(step, offset + sent) : lost;
       }
-      if (*status != kStatusSuccess) {
-        Fail(step, kUploadPieceCommand, *status);
+      if (*status != wire::kStatusSuccess) {
+        Fail(step, wire::kCommandUploadPiece, *status);
         return StepResult::kFailed;
       }
       sent += count;
@@ -140,7 +141,7 @@ void AddIfPresent(SessionKeeper& keeper, int storage, ContentKind kind, const st
     *broken = true;
     return;
   }
-  if (*status == kStatusSuccess && size >= 0) {
+  if (*status == wire::kStatusSuccess && size >= 0) {
     handset->push_back({kind, name, static_cast<uint64_t>(size)});
   }
 }
@@ -175,8 +176,8 @@ bool ReadHandsetState(SessionKeeper& keeper, const LocalMusic& local, const Sync
         continue;
       }
       ask(ContentKind::kMusic, entry.name);
-      ask(ContentKind::kCompanion, CompanionFileName(entry.name));
-      ask(ContentKind::kLyric, LyricFileName(entry.name));
+      ask(ContentKind::kCompanion, wire::CompanionFileName(entry.name));
+      ask(ContentKind::kLyric, wire::LyricFileName(entry.name));
     }
   }
   return !broken;
@@ -230,12 +231,12 @@ int RunSync(SessionKeeper& keeper, LocalMusic local, const SyncOptions& options,
     report->connection_error = keeper.client().error();
     return kExitConnection;
   }
-  if (*status == kStatusSuccess) {
+  if (*status == wire::kStatusSuccess) {
     report->playlist_read = true;
     report->playlist = std::move(playlist);
   } else {
-    report->errors.push_back({"playlist", kPlaylistQueryCommand, *status,
-                              StatusMeaning(kPlaylistQueryCommand, *status)});
+    report->errors.push_back({"playlist", wire::kCommandPlaylistQuery, *status,
+                              StatusMeaning(wire::kCommandPlaylistQuery, *status)});
   }
   return report->errors.empty() ? kExitOk : kExitFailureStatus;
 }

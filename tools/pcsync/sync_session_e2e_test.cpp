@@ -5,7 +5,8 @@
 #include <thread>
 #include <vector>
 
-#include "agent/protocol/frame_format.h"
+#include "agent/protocol/wire/coding.h"
+#include "agent/protocol/wire/frame_format.h"
 #include "testsupport/agent_process.h"
 #include "testsupport/temp_handset.h"
 #include "tools/pcsync/sync_client.h"
@@ -36,7 +37,7 @@ class AgentSessionTest : public ::testing::Test {
   void ExpectPingAnswered(const char* after) {
     auto reply = client_.Call(0x101);
     ASSERT_TRUE(reply) << after << ": " << client_.error();
-    EXPECT_EQ(reply->status, kStatusSuccess) << after;
+    EXPECT_EQ(reply->status, wire::kStatusSuccess) << after;
   }
   void ExpectExitCode0(milliseconds within) {
     std::optional<int> code = agent_->WaitForExit(within);
@@ -53,8 +54,8 @@ TEST_F(AgentSessionTest, HandshakeIsTheFixed26BytesWhateverTheGreeting) {
   StartAgent();
   Connect();
   const std::string greeting = "any text at all";
-  ASSERT_TRUE(client_.SendRaw(std::span(reinterpret_cast<const uint8_t*>(greeting.data()),
-                                        greeting.size())));
+  ASSERT_TRUE(client_.SendRaw(
+      std::span(reinterpret_cast<const uint8_t*>(greeting.data()), greeting.size())));
   auto answer = client_.ReadExactly(26);
   ASSERT_TRUE(answer) << client_.error();
   EXPECT_EQ(std::string(answer->begin(), answer->end()),
@@ -75,7 +76,7 @@ TEST_F(AgentSessionTest, RequestSplitOverSeveralSegmentsIsAssembled) {
   auto reply = client_.ReadFrame();
   ASSERT_TRUE(reply) << client_.error();
   EXPECT_EQ(reply->command, 0x1301);
-  EXPECT_EQ(reply->status, kStatusSuccess);
+  EXPECT_EQ(reply->status, wire::kStatusSuccess);
 }
 
 TEST_F(AgentSessionTest, TwoRequestsInOneSegmentAnswerTheFirstOnly) {
@@ -87,7 +88,7 @@ TEST_F(AgentSessionTest, TwoRequestsInOneSegmentAnswerTheFirstOnly) {
   auto reply = client_.ReadFrame();
   ASSERT_TRUE(reply) << client_.error();
   EXPECT_EQ(reply->command, 0x1301);
-  EXPECT_EQ(reply->status, kStatusFailure);
+  EXPECT_EQ(reply->status, wire::kStatusFailure);
   client_.set_reply_timeout_ms(300);
   EXPECT_FALSE(client_.ReadFrame()) << "the second request of the segment was answered";
   client_.set_reply_timeout_ms(10000);
@@ -108,19 +109,19 @@ TEST_F(AgentSessionTest, BadMagicAndBadChecksumAreAnsweredAndTheConnectionKept) 
   auto bad_checksum = client_.ReadFrame();
   ASSERT_TRUE(bad_checksum) << client_.error();
   EXPECT_EQ(bad_checksum->command, 0x1300);
-  EXPECT_EQ(bad_checksum->status, kStatusBadChecksum);
+  EXPECT_EQ(bad_checksum->status, wire::kStatusBadChecksum);
   ExpectPingAnswered("bad checksum");
 }
 
 TEST_F(AgentSessionTest, LengthBeyondTheReceiveCapacityIsAnsweredOnceThenTheSessionEnds) {
   StartAndGreet();
   std::vector<uint8_t> header(8);
-  agent::BuildFrameHeader(header, 0x1012, 40951, 0);
+  wire::BuildFrameHeader(header, 0x1012, 40951, 0);
   ASSERT_TRUE(client_.SendRaw(header));
   auto reply = client_.ReadFrame();
   ASSERT_TRUE(reply) << client_.error();
   EXPECT_EQ(reply->command, 0);
-  EXPECT_EQ(reply->status, kStatusBadMagic);
+  EXPECT_EQ(reply->status, wire::kStatusBadMagic);
   EXPECT_TRUE(client_.WaitForClose(3000));
   ExpectExitCode0(milliseconds(3000));
 }

@@ -5,7 +5,8 @@
 #include <cstring>
 
 #include "agent/content/upload_request.h"
-#include "agent/protocol/frame_format.h"
+#include "agent/protocol/wire/coding.h"
+#include "agent/protocol/wire/frame_format.h"
 
 namespace pcsync {
 namespace {
@@ -22,30 +23,30 @@ bool PutText(std::vector<uint8_t>& bytes, size_t offset, size_t size, std::strin
 
 std::optional<std::vector<uint8_t>> CommonPayload(const UploadBegin& b, size_t size) {
   std::vector<uint8_t> bytes(size, 0);
-  if (!PutText(bytes, 0, agent::kUploadNameSize, b.name) ||
-      !PutText(bytes, agent::kUploadCategoryOffset, agent::kUploadCategorySize, b.category)) {
+  if (!PutText(bytes, 0, wire::kUploadNameSize, b.name) ||
+      !PutText(bytes, wire::kUploadCategoryOffset, wire::kUploadCategorySize, b.category)) {
     return std::nullopt;
   }
-  agent::WriteU16(bytes, agent::kUploadStorageOffset, b.storage_index);
-  agent::WriteU16(bytes, agent::kUploadResumeOffset, uint16_t{b.resume});
-  agent::WriteU32(bytes, agent::kUploadSizeOffset, b.size);
+  wire::WriteU16(bytes, wire::kUploadStorageOffset, b.storage_index);
+  wire::WriteU16(bytes, wire::kUploadResumeOffset, uint16_t{b.resume});
+  wire::WriteU32(bytes, wire::kUploadSizeOffset, b.size);
   return bytes;
 }
 
 }  // namespace
 
 std::optional<std::vector<uint8_t>> ContentBeginPayload(const UploadBegin& begin) {
-  return CommonPayload(begin, agent::kContentBeginSize);
+  return CommonPayload(begin, wire::kContentBeginSize);
 }
 
 std::optional<std::vector<uint8_t>> FolderBeginPayload(const UploadBegin& begin) {
-  size_t size = agent::kUploadFolderOffset + (begin.folder ? agent::kUploadFolderSize : 0);
+  size_t size = wire::kUploadFolderOffset + (begin.folder ? wire::kUploadFolderSize : 0);
   std::optional<std::vector<uint8_t>> bytes = CommonPayload(begin, size);
   if (!bytes) return std::nullopt;
-  agent::WriteU16(*bytes, agent::kUploadNewListOffset, uint16_t{begin.new_install_list});
+  wire::WriteU16(*bytes, wire::kUploadNewListOffset, uint16_t{begin.new_install_list});
   if (begin.folder) {
-    agent::WriteU16(*bytes, agent::kUploadUseFolderOffset, 1);
-    if (!PutText(*bytes, agent::kUploadFolderOffset, agent::kUploadFolderSize, *begin.folder)) {
+    wire::WriteU16(*bytes, wire::kUploadUseFolderOffset, 1);
+    if (!PutText(*bytes, wire::kUploadFolderOffset, wire::kUploadFolderSize, *begin.folder)) {
       return std::nullopt;
     }
   }
@@ -54,14 +55,14 @@ std::optional<std::vector<uint8_t>> FolderBeginPayload(const UploadBegin& begin)
 
 std::vector<uint8_t> StartPlaylistUploadPayload(uint32_t size) {
   std::vector<uint8_t> bytes(4, 0);
-  agent::WriteU32(bytes, 0, size);
+  wire::WriteU32(bytes, 0, size);
   return bytes;
 }
 
 std::optional<PlaylistAnswer> ReadPlaylistAnswer(std::span<const uint8_t> payload) {
   if (payload.size() < kPlaylistHeaderSize + 1 || payload.back() != 0) return std::nullopt;
   PlaylistAnswer answer;
-  answer.count = agent::ReadU32(payload, 0);
+  answer.count = wire::ReadU32(payload, 0);
   answer.version.assign(payload.begin() + 4, payload.begin() + kPlaylistHeaderSize);
   std::string_view text(reinterpret_cast<const char*>(payload.data()) + kPlaylistHeaderSize,
                         payload.size() - kPlaylistHeaderSize - 1);
@@ -79,7 +80,7 @@ std::string_view DefaultCategoryFor(std::string_view file_name) {
   std::string extension(dot == std::string_view::npos ? "" : file_name.substr(dot + 1));
   std::transform(extension.begin(), extension.end(), extension.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return extension.starts_with("mlf") ? kCompanionCategory : kMusicCategory;
+  return extension.starts_with("mlf") ? wire::kCompanionCategory : wire::kMusicCategory;
 }
 
 std::string UploadStatusMeaning(int16_t status) {

@@ -10,19 +10,11 @@
 #include <string_view>
 #include <vector>
 
+#include "agent/protocol/wire/commands.h"
+#include "agent/protocol/wire/names.h"
+#include "agent/protocol/wire/status.h"
+
 namespace pcsync {
-
-inline constexpr uint16_t kStartPlaylistUploadCommand = 0x401;
-inline constexpr uint16_t kPlaylistQueryCommand = 0x1001;
-inline constexpr uint16_t kPlaylistPieceCommand = 0x1004;
-inline constexpr uint16_t kBeginContentUploadCommand = 0x1011;
-inline constexpr uint16_t kUploadPieceCommand = 0x1012;
-inline constexpr uint16_t kBeginFolderUploadCommand = 0x1013;
-inline constexpr uint16_t kFolderPieceCommand = 0x1014;
-inline constexpr uint16_t kCommitInstallCommand = 0x1015;
-
-inline constexpr std::string_view kMusicCategory = "MULTIMEDIA/MOD";
-inline constexpr std::string_view kCompanionCategory = "MULTIMEDIA/MLF";
 
 // What a begin request says. `folder` is used (0x1013 only) when it is set.
 struct UploadBegin {

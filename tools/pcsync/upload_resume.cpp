@@ -13,7 +13,7 @@ namespace pcsync {
 std::optional<uint64_t> BytesOnHandset(SyncClient& client, const ContentRef& file) {
   const auto payload = DescriptorPayload(file);
   if (!payload) return 0;
-  const auto reply = client.Call(kFileInfoCommand, *payload);
+  const auto reply = client.Call(wire::kCommandFileInfo, *payload);
   if (!reply) return std::nullopt;
   const auto info = reply->ok() ? ReadFileInfo(reply->payload) : std::nullopt;
   return info && info->size > 0 ? static_cast<uint64_t>(info->size) : 0;

@@ -47,7 +47,7 @@ JsonObject UploadJson(const std::string& file, const UploadOutcome& outcome, uin
     j["status"] = outcome.status;
     j["meaning"] = StatusMeaning(outcome.command, outcome.status);
   } else if (outcome.result == UploadResult::kDone) {
-    j["status"] = kStatusSuccess;
+    j["status"] = wire::kStatusSuccess;
     j["meaning"] = "done";
   } else {
     j["error"] = outcome.message;

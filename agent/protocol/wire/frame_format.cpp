@@ -1,8 +1,8 @@
-#include "agent/protocol/frame_format.h"
+#include "agent/protocol/wire/frame_format.h"
 
 #include <array>
 
-namespace agent {
+namespace wire {
 namespace {
 
 // The published FCS-16 table of the bit-reflected CCITT polynomial (0x8408).
@@ -39,27 +39,7 @@ constexpr FcsSliceTables kFcsSlices = MakeFcsSliceTables();
 
 }  // namespace
 
-uint16_t ReadU16(std::span<const uint8_t> bytes, size_t offset) {
-  return static_cast<uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
-}
-
-uint32_t ReadU32(std::span<const uint8_t> bytes, size_t offset) {
-  return static_cast<uint32_t>(bytes[offset]) | static_cast<uint32_t>(bytes[offset + 1]) << 8 |
-         static_cast<uint32_t>(bytes[offset + 2]) << 16 |
-         static_cast<uint32_t>(bytes[offset + 3]) << 24;
-}
-
-void WriteU16(std::span<uint8_t> bytes, size_t offset, uint16_t value) {
-  bytes[offset] = static_cast<uint8_t>(value);
-  bytes[offset + 1] = static_cast<uint8_t>(value >> 8);
-}
-
-void WriteU32(std::span<uint8_t> bytes, size_t offset, uint32_t value) {
-  for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-void BuildFrameHeader(std::span<uint8_t> frame, uint32_t command, uint32_t length,
-                      int32_t status) {
+void BuildFrameHeader(std::span<uint8_t> frame, uint32_t command, uint32_t length, int32_t status) {
   frame[0] = kFrameMagic;
   WriteU16(frame, 1, static_cast<uint16_t>(command));
   WriteU16(frame, 3, static_cast<uint16_t>(length));
@@ -104,4 +84,4 @@ bool VerifyChecksum(std::span<const uint8_t> frame, size_t n) {
   return UpdateFcs16(kFcsInitial, frame.first(n)) == kFcsGoodResidue;
 }
 
-}  // namespace agent
+}  // namespace wire

@@ -1,7 +1,6 @@
 // The sync frame: an 8-byte header, up to 40950 payload bytes and a 2-byte FCS-16 (CRC-16/X.25)
 // checksum, low byte first. Header fields are copied one by one at fixed offsets, little-endian:
 //   0 magic 0x16 | 1 command u16 | 3 length u16 | 5 status s16 | 7 tail 0xFF | 8 payload
-// This file depends on nothing but the standard library so that the PC-side client shares it.
 // Pure functions; any thread.
 #pragma once
 
@@ -9,7 +8,9 @@
 #include <cstdint>
 #include <span>
 
-namespace agent {
+#include "agent/protocol/wire/coding.h"
+
+namespace wire {
 
 constexpr uint8_t kFrameMagic = 0x16;
 constexpr uint8_t kFrameTail = 0xFF;
@@ -54,10 +55,4 @@ size_t AppendChecksum(std::span<uint8_t> frame, size_t n);
 // REQUIRES: frame.size() >= n.
 bool VerifyChecksum(std::span<const uint8_t> frame, size_t n);
 
-// Little-endian field access at a byte offset. REQUIRES: the field lies within `bytes`.
-uint16_t ReadU16(std::span<const uint8_t> bytes, size_t offset);
-uint32_t ReadU32(std::span<const uint8_t> bytes, size_t offset);
-void WriteU16(std::span<uint8_t> bytes, size_t offset, uint16_t value);
-void WriteU32(std::span<uint8_t> bytes, size_t offset, uint32_t value);
-
-}  // namespace agent
+}  // namespace wire

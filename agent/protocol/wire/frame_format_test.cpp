@@ -1,4 +1,4 @@
-#include "agent/protocol/frame_format.h"
+#include "agent/protocol/wire/frame_format.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace agent {
+namespace wire {
 namespace {
 
 std::vector<uint8_t> Bytes(std::string_view text) { return {text.begin(), text.end()}; }
@@ -96,4 +96,4 @@ TEST(LittleEndianFields, RoundTripAtOffsets) {
 }
 
 }  // namespace
-}  // namespace agent
+}  // namespace wire

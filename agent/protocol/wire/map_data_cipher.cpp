@@ -1,8 +1,8 @@
-#include "agent/content/map_data_cipher.h"
+#include "agent/protocol/wire/map_data_cipher.h"
 
 #include <utility>
 
-namespace agent {
+namespace wire {
 
 MapDataCipher::MapDataCipher(std::span<const uint8_t> key) {
   for (size_t x = 0; x < s_.size(); ++x) s_[x] = static_cast<uint8_t>(x);
@@ -23,4 +23,4 @@ void MapDataCipher::Apply(std::span<uint8_t> bytes) {
   }
 }
 
-}  // namespace agent
+}  // namespace wire

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <span>
 
-namespace agent {
+namespace wire {
 
 inline constexpr std::array<uint8_t, 16> kMapDataKey = {
     0x5A, 0x1C, 0x93, 0xE7, 0x04, 0xB8, 0x6D, 0x2F, 0xC1, 0x77, 0x38, 0xAE, 0x90, 0x4B, 0xF5, 0x16};
@@ -26,4 +26,4 @@ class MapDataCipher {
   uint8_t j_ = 0;
 };
 
-}  // namespace agent
+}  // namespace wire

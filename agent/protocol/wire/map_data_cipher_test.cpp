@@ -1,4 +1,4 @@
-#include "agent/content/map_data_cipher.h"
+#include "agent/protocol/wire/map_data_cipher.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace agent {
+namespace wire {
 namespace {
 
 // A second, separate reading of the cipher: `carry_j` selects the published key schedule.
@@ -54,4 +54,4 @@ TEST(MapDataCipher, StreamContinuesAcrossCalls) {
 }
 
 }  // namespace
-}  // namespace agent
+}  // namespace wire
