@@ -37,6 +37,7 @@ void PutText(uint8_t* record, size_t length_at, size_t text_at, size_t limit,
 extern "C" {
 
 ORBLIB_EXPORT int32_t OrbCheckNoSVC(uint32_t* no_service) {
+  if (no_service == nullptr) return -1;
   try {
     if (Current().no_service) *no_service = 1;
     return 0;
@@ -46,6 +47,7 @@ ORBLIB_EXPORT int32_t OrbCheckNoSVC(uint32_t* no_service) {
 }
 
 ORBLIB_EXPORT int32_t OrbDOMESTICGetNetStatus(uint8_t* status) {
+  if (status == nullptr) return -1;
   try {
     status[0] = static_cast<uint8_t>(static_cast<int8_t>(Current().net_status));
     return 0;
@@ -55,6 +57,7 @@ ORBLIB_EXPORT int32_t OrbDOMESTICGetNetStatus(uint8_t* status) {
 }
 
 ORBLIB_EXPORT int32_t OrbDOMESTICGetPROFILEURI(char* profile) {
+  if (profile == nullptr) return -1;
   try {
     handset::PhoneSettings settings = Current();
     if (!settings.profile) return -1;
@@ -68,6 +71,7 @@ ORBLIB_EXPORT int32_t OrbDOMESTICGetPROFILEURI(char* profile) {
 }
 
 ORBLIB_EXPORT int32_t OrbDOMESTICGetWIPIRequest(uint8_t* record) {
+  if (record == nullptr) return -1;
   try {
     handset::PhoneSettings settings = Current();
     if (!settings.WipiAnswers()) return -1;

@@ -40,6 +40,18 @@ TEST_F(Telephony, AHandsetWithNothingSetHasNothingToReport) {
   EXPECT_NE(OrbDOMESTICGetWIPIRequest(record), 0);
 }
 
+TEST_F(Telephony, NoBufferIsAFailureNotACrash) {
+  PhoneSettings settings;
+  settings.no_service = true;
+  settings.profile = "QRV13PROFILE";
+  settings.wipi_min = "01012345678";
+  Save(settings);
+  EXPECT_NE(OrbCheckNoSVC(nullptr), 0);
+  EXPECT_NE(OrbDOMESTICGetNetStatus(nullptr), 0);
+  EXPECT_NE(OrbDOMESTICGetPROFILEURI(nullptr), 0);
+  EXPECT_NE(OrbDOMESTICGetWIPIRequest(nullptr), 0);
+}
+
 TEST_F(Telephony, AnswersFollowTheSettingsAtEveryCall) {
   PhoneSettings settings;
   settings.no_service = true;

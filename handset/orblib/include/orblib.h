@@ -5,7 +5,7 @@
  * network status 0, and the profile and WIPI requests fail.
  *
  * Every entry point returns 0 on success and a non-zero value on failure, and may be called from
- * any thread. Buffers belong to the caller and have the sizes below.
+ * any thread. Buffers belong to the caller and have the sizes below; a null one is a failure.
  */
 #ifndef HANDSET_ORBLIB_ORBLIB_H_
 #define HANDSET_ORBLIB_ORBLIB_H_
