@@ -1,7 +1,6 @@
 #include "handset/wlan/wlanctl.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -13,27 +12,13 @@
 
 #include "platform/handset_root.h"
 #include "platform/loadable_module.h"
+#include "testsupport/run_command.h"
 #include "testsupport/temp_handset.h"
 
 namespace {
 namespace fs = std::filesystem;
 
-struct Outcome {
-  int exit_code = -1;
-  std::string output;
-};
-
-Outcome RunShell(const std::string& command) {
-  Outcome run;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return run;
-  char chunk[4096];
-  size_t n;
-  while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) run.output.append(chunk, n);
-  int status = pclose(pipe);
-  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
+using Outcome = testsupport::CommandOutcome;
 
 // The handset's libraries as a program of the handset sees them: loaded by handset path.
 class WlanLibraryTest : public ::testing::Test {
@@ -52,9 +37,12 @@ class WlanLibraryTest : public ::testing::Test {
   }
   void TearDown() override { platform::UnloadHandsetModule(module_); }
 
-  Outcome Handsetctl(const std::string& args) {
-    return RunShell(std::string(HANDSET_HANDSETCTL_PATH) + " --handset '" + handset_.root() + "' " +
-                    args);
+  // `words`: handsetctl's words after the handset, separated by blanks.
+  Outcome Handsetctl(const std::string& words) {
+    std::vector<std::string> args{HANDSET_HANDSETCTL_PATH, "--handset", handset_.root()};
+    std::istringstream split(words);
+    for (std::string word; split >> word;) args.push_back(word);
+    return testsupport::RunCommand(args);
   }
 
   // The radio as the library reports it: 1 on, 0 off, -1 unknown.
@@ -138,7 +126,7 @@ TEST_F(WlanLibraryTest, InstallAndRemoveWhileLoaded) {
 // What the libraries offer to a program that looks names up: exactly the entry points programs
 // use, nothing of their insides.
 std::set<std::string> Exports(const std::string& library) {
-  Outcome nm = RunShell("nm -D --defined-only '" + library + "'");
+  Outcome nm = testsupport::RunCommand({"nm", "-D", "--defined-only", library});
   std::set<std::string> names;
   std::istringstream lines(nm.output);
   std::string line;

@@ -1,29 +1,22 @@
 // handsetctl cookies, run as the real binary on a handset whose cookie store holds cookies.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <string>
 
 #include "platform/cookie_store.h"
 #include "platform/handset_root.h"
+#include "testsupport/run_command.h"
 #include "testsupport/temp_handset.h"
 
 namespace handsetctl {
 namespace {
 
 std::string Cookies(const std::string& root, int* exit_code) {
-  std::string command =
-      std::string(HANDSET_HANDSETCTL_PATH) + " --handset '" + root + "' cookies 2>&1";
-  std::string output;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return output;
-  char chunk[4096];
-  size_t n;
-  while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) output.append(chunk, n);
-  int status = pclose(pipe);
-  *exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return output;
+  testsupport::CommandOutcome run =
+      testsupport::RunCommand({HANDSET_HANDSETCTL_PATH, "--handset", root, "cookies"});
+  *exit_code = run.exit_code;
+  return run.output;
 }
 
 TEST(CookiesCommand, ListsTheCookieFile) {

@@ -1,6 +1,5 @@
 // Runs the real handsetctl binary.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -9,40 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/run_command.h"
+
 namespace handsetctl {
 namespace {
 namespace fs = std::filesystem;
 
-struct Outcome {
-  int exit_code = -1;
-  std::string output;  // standard output and standard error
-};
+using Outcome = testsupport::CommandOutcome;
 
-std::string ShellQuote(const std::string& arg) {
-  std::string quoted = "'";
-  for (char c : arg) {
-    if (c == '\'') {
-      quoted += "'\\''";
-    } else {
-      quoted.push_back(c);
-    }
-  }
-  return quoted + "'";
-}
-
-Outcome Handsetctl(const std::vector<std::string>& args, const std::string& env = "") {
-  std::string command = env + " " + ShellQuote(HANDSET_HANDSETCTL_PATH);
-  for (const std::string& arg : args) command += " " + ShellQuote(arg);
-  command += " 2>&1";
-  Outcome run;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  char chunk[4096];
-  size_t n;
-  while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) run.output.append(chunk, n);
-  int status = pclose(pipe);
-  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+Outcome Handsetctl(std::vector<std::string> args, const std::string& env = "") {
+  args.insert(args.begin(), HANDSET_HANDSETCTL_PATH);
+  return testsupport::RunCommand(args, env);
 }
 
 class HandsetctlTest : public ::testing::Test {
@@ -80,7 +56,7 @@ TEST_F(HandsetctlTest, InitThenRegistryValuesEndToEnd) {
             "18\n");
 
   // HANDSET_ROOT names the handset when --handset does not.
-  const std::string env = "HANDSET_ROOT=" + ShellQuote(dir_);
+  const std::string env = "HANDSET_ROOT=" + testsupport::ShellQuote(dir_);
   Outcome text =
       Handsetctl({"reg", "set", "HKCU\\Software\\Test", "Note", "--text", "내 \"음악\""}, env);
   ASSERT_EQ(text.exit_code, 0) << text.output;
