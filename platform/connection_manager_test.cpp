@@ -102,6 +102,8 @@ TEST_F(ConnectionManagerTest, DestinationsAndNamesComeFromTheSettings) {
 }
 
 TEST_F(ConnectionManagerTest, RequestIsAnsweredByTheNetworkOutcome) {
+  // Long enough that a busy machine still looks before the outcome comes.
+  WriteSettings("connect_after_ms = 1000\n");
   uint32_t handle = Request();
   uint32_t status = 99;
   ASSERT_EQ(ConnectionStatusOf(handle, &status), Result::kOk);
