@@ -162,12 +162,13 @@ TEST_F(PtyModemTest, SilentAndGarbageAnswersCarryNoOk) {
 
 TEST_F(PtyModemTest, LateAnswersMissTheQuarterSecondRead) {
   // The carrier library reads once, 250 ms after its command.
-  Change([](ModemSettings* s) { s->delay_ms = 700; });
+  // Far later than the read, so a busy machine that wakes the reader late still reads first.
+  Change([](ModemSettings* s) { s->delay_ms = 1500; });
   ASSERT_EQ(platform::WriteSerialPort(port_, Bytes("AT*QRV*DIAL\r")), Result::kOk);
   std::this_thread::sleep_for(std::chrono::milliseconds(250));
   EXPECT_EQ(Collect(1, 0), "");
   std::string dial = "\r\n*QRV*DIAL: 1012345678\r\n\r\nOK\r\n";
-  EXPECT_EQ(Collect(dial.size(), 2000), dial);
+  EXPECT_EQ(Collect(dial.size(), 4000), dial);
 
   Change([](ModemSettings* s) {
     s->delay_ms = 0;
