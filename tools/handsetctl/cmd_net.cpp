@@ -26,16 +26,6 @@ struct NetOptions {
   std::vector<std::string> words;
 };
 
-bool ParseStatus(std::string_view text, uint32_t* value) {
-  int base = 10;
-  if (text.starts_with("0x") || text.starts_with("0X")) {
-    base = 16;
-    text.remove_prefix(2);
-  }
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *value, base);
-  return !text.empty() && ec == std::errc() && end == text.data() + text.size();
-}
-
 void List(CommandContext& context) {
   std::vector<platform::ConnectionEntry> connections;
   platform::ListConnections(&connections);
@@ -170,7 +160,7 @@ void Net(CommandContext& context, const NetOptions& o) {
   }
   if (action == "send" && (w.size() == 2 || w.size() == 3)) {
     uint32_t status = 0;
-    if (!ParseStatus(w[1], &status)) {
+    if (!ParseNumber(w[1], &status)) {
       Fail(context, kExitUsage, "STATUS is a number (decimal or 0x hex)");
       return;
     }

@@ -30,16 +30,6 @@ struct PostOptions {
   int pid = 0;  // --pid; 0: any process
 };
 
-bool ParseNumber(std::string_view text, uint64_t* value) {
-  int base = 10;
-  if (text.starts_with("0x") || text.starts_with("0X")) {
-    base = 16;
-    text.remove_prefix(2);
-  }
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *value, base);
-  return !text.empty() && ec == std::errc() && end == text.data() + text.size();
-}
-
 bool ParseSigned(std::string_view text, int64_t* value) {
   bool negative = text.starts_with("-");
   if (negative) text.remove_prefix(1);

@@ -29,16 +29,6 @@ bool ParseKey(CommandContext& context, const RegOptions& o, platform::RegistryRo
   return false;
 }
 
-bool ParseDword(std::string_view text, uint32_t* value) {
-  int base = 10;
-  if (text.starts_with("0x") || text.starts_with("0X")) {
-    base = 16;
-    text.remove_prefix(2);
-  }
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *value, base);
-  return !text.empty() && ec == std::errc() && end == text.data() + text.size();
-}
-
 void Get(CommandContext& context, const RegOptions& o) {
   platform::RegistryRoot root;
   std::string key;
@@ -68,7 +58,7 @@ void Set(CommandContext& context, const RegOptions& o, bool is_number) {
   if (!ParseKey(context, o, &root, &key)) return;
   uint32_t number = 0;
   std::u16string text;
-  if (is_number && !ParseDword(o.dword, &number)) {
+  if (is_number && !ParseNumber(o.dword, &number)) {
     Fail(context, kExitUsage,
          "--dword wants a number from 0 to 4294967295 (or 0x hex), got \"" + o.dword + "\"");
     return;

@@ -2,7 +2,9 @@
 // code, and the one way errors are printed. Commands run on the main thread only.
 #pragma once
 
+#include <charconv>
 #include <string>
+#include <string_view>
 
 #include "platform/device_profile.h"
 
@@ -26,5 +28,18 @@ bool UseHandset(CommandContext& context, const platform::DeviceProfile** profile
 
 // Prints "handsetctl: <message>" to standard error and sets the exit code.
 void Fail(CommandContext& context, int exit_code, const std::string& message);
+
+// A number as people write them on the command line: decimal, or hex after "0x". The whole text
+// must be the number, and it must fit.
+template <typename Unsigned>
+bool ParseNumber(std::string_view text, Unsigned* value) {
+  int base = 10;
+  if (text.starts_with("0x") || text.starts_with("0X")) {
+    base = 16;
+    text.remove_prefix(2);
+  }
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *value, base);
+  return !text.empty() && ec == std::errc() && end == text.data() + text.size();
+}
 
 }  // namespace handsetctl
