@@ -4,23 +4,12 @@
 
 #include "agent/protocol/wire/coding.h"
 #include "agent/protocol/wire/frame_format.h"
+#include "agent/protocol/wire/layouts.h"
 #include "agent/protocol/wire/map_data_cipher.h"
 #include "platform/code_page.h"
 
 namespace pcsync {
 namespace {
-
-constexpr size_t kDescriptorSize = 600;
-constexpr size_t kCategoryOffset = 4;
-constexpr size_t kCategorySize = 64;
-constexpr size_t kNameOffset = 68;
-constexpr size_t kMapDataPathOffset = 64;
-constexpr size_t kMapDataPathSize = 260;
-constexpr size_t kMapDataCountOffset = 324;
-constexpr size_t kMapDataRequestSize = 328;
-constexpr size_t kFileInfoSize = 268;
-constexpr size_t kFileInfoNameSize = 260;
-constexpr size_t kContentIdRecordSize = 64;
 
 // Copies `text` into a zero-filled field, leaving room for its zero byte.
 bool PutText(std::span<uint8_t> field, std::string_view text) {
@@ -49,10 +38,12 @@ std::vector<uint8_t> TextPayload(std::string_view text) {
 }
 
 std::optional<std::vector<uint8_t>> DescriptorPayload(const ContentRef& file) {
-  std::vector<uint8_t> payload(kDescriptorSize, 0);
+  std::vector<uint8_t> payload(wire::kDescriptorSize, 0);
   wire::WriteU32(payload, 0, static_cast<uint32_t>(file.storage_index));
-  if (!PutText(std::span(payload).subspan(kCategoryOffset, kCategorySize), file.category) ||
-      !PutText(std::span(payload).subspan(kNameOffset), file.name)) {
+  if (!PutText(std::span(payload).subspan(wire::kDescriptorCategoryOffset,
+                                          wire::kDescriptorCategorySize),
+               file.category) ||
+      !PutText(std::span(payload).subspan(wire::kDescriptorNameOffset), file.name)) {
     return std::nullopt;
   }
   return payload;
@@ -72,17 +63,17 @@ void ApplyMapDataCipher(std::span<uint8_t> bytes, std::span<const uint8_t> key) 
 
 std::optional<std::vector<uint8_t>> MapDataDeletePayload(std::string_view path,
                                                          std::string_view mime_type) {
-  std::vector<uint8_t> payload(kMapDataRequestSize, 0);
+  std::vector<uint8_t> payload(wire::kMapDataRequestSize, 0);
   const std::span<uint8_t> path_field =
-      std::span(payload).subspan(kMapDataPathOffset, kMapDataPathSize);
-  if (!PutText(std::span(payload).first(kMapDataPathOffset), mime_type) ||
+      std::span(payload).subspan(wire::kMapDataPathOffset, wire::kMapDataPathSize);
+  if (!PutText(std::span(payload).first(wire::kMapDataMimeSize), mime_type) ||
       !PutText(path_field, path)) {
     return std::nullopt;
   }
   // The zero byte travels enciphered with the path.
   const size_t count = path.size() + 1;
   ApplyMapDataCipher(path_field.first(count));
-  wire::WriteU32(payload, kMapDataCountOffset, static_cast<uint32_t>(count));
+  wire::WriteU32(payload, wire::kMapDataCountOffset, static_cast<uint32_t>(count));
   return payload;
 }
 
@@ -92,21 +83,23 @@ std::optional<int32_t> ReadSizeAnswer(std::span<const uint8_t> payload) {
 }
 
 std::optional<FileInfo> ReadFileInfo(std::span<const uint8_t> body) {
-  if (body.size() != kFileInfoSize) return std::nullopt;
+  if (body.size() != wire::kContentInfoSize) return std::nullopt;
   FileInfo info;
-  info.name = TextOf(body.first(kFileInfoNameSize));
-  info.size = static_cast<int32_t>(wire::ReadU32(body, kFileInfoNameSize));
-  info.storage_index = wire::ReadU16(body, kFileInfoNameSize + 4);
+  info.name = TextOf(body.first(wire::kInfoNameSize));
+  info.size = static_cast<int32_t>(wire::ReadU32(body, wire::kInfoSizeOffset));
+  info.storage_index = wire::ReadU16(body, wire::kInfoStorageOffset);
   return info;
 }
 
 std::optional<std::vector<std::string>> ReadContentIds(std::span<const uint8_t> body) {
   if (body.size() < 4) return std::nullopt;
   const uint32_t count = wire::ReadU32(body, 0);
-  if (body.size() < 4 + static_cast<uint64_t>(count) * kContentIdRecordSize) return std::nullopt;
+  if (body.size() < 4 + static_cast<uint64_t>(count) * wire::kContentIdRecordSize)
+    return std::nullopt;
   std::vector<std::string> ids;
   for (uint32_t k = 0; k < count; ++k) {
-    ids.push_back(TextOf(body.subspan(4 + k * kContentIdRecordSize, kContentIdRecordSize)));
+    ids.push_back(
+        TextOf(body.subspan(4 + k * wire::kContentIdRecordSize, wire::kContentIdRecordSize)));
   }
   return ids;
 }

@@ -29,7 +29,7 @@ std::optional<Record> Read(SyncClient& client, uint16_t command, int16_t* status
 }  // namespace
 
 std::optional<DeviceIdentity> DecodeIdentity(std::span<const uint8_t> record) {
-  if (record.size() < kIdentityRecordBytes) return std::nullopt;
+  if (record.size() < wire::kIdentityRecordSize) return std::nullopt;
   DeviceIdentity identity;
   identity.number_type = wire::ReadU32(record, 0);
   identity.subscriber_number = FieldText(record, 4, 12);
@@ -39,7 +39,7 @@ std::optional<DeviceIdentity> DecodeIdentity(std::span<const uint8_t> record) {
 }
 
 std::optional<PlayerCapabilities> DecodePlayerCapabilities(std::span<const uint8_t> record) {
-  if (record.size() < kPlayerCapabilitiesRecordBytes) return std::nullopt;
+  if (record.size() < wire::kPlayerCapabilitiesRecordSize) return std::nullopt;
   PlayerCapabilities player;
   player.version_major = static_cast<int16_t>(wire::ReadU16(record, 0));
   player.version_minor = static_cast<int16_t>(wire::ReadU16(record, 2));
@@ -52,7 +52,7 @@ std::optional<PlayerCapabilities> DecodePlayerCapabilities(std::span<const uint8
 }
 
 std::optional<StorageCapacities> DecodeStorageCapacity(std::span<const uint8_t> record) {
-  if (record.size() < kStorageCapacityRecordBytes) return std::nullopt;
+  if (record.size() < wire::kStorageCapacityRecordSize) return std::nullopt;
   StorageCapacities storages;
   for (size_t i = 0; i < storages.size(); ++i) {
     // The two storages' figures lie side by side: each row is 8 bytes.

@@ -13,13 +13,10 @@
 #include <string>
 
 #include "agent/protocol/wire/commands.h"
+#include "agent/protocol/wire/layouts.h"
 #include "tools/pcsync/sync_client.h"
 
 namespace pcsync {
-
-constexpr size_t kIdentityRecordBytes = 432;
-constexpr size_t kPlayerCapabilitiesRecordBytes = 84;
-constexpr size_t kStorageCapacityRecordBytes = 40;
 
 struct DeviceIdentity {
   uint32_t number_type = 0;
