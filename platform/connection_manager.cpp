@@ -21,21 +21,15 @@
 #include "platform/handset_root.h"
 #include "platform/message_queue.h"
 #include "platform/replace_file.h"
+#include "platform/text_trim.h"
 
 namespace platform {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string_view Trim(std::string_view text) {
-  size_t b = text.find_first_not_of(" \t\r\n");
-  if (b == std::string_view::npos) return {};
-  size_t e = text.find_last_not_of(" \t\r\n");
-  return text.substr(b, e - b + 1);
-}
-
 bool ParseNumber(std::string_view text, uint32_t* value) {
-  text = Trim(text);
+  text = TrimBlanks(text);
   int base = 10;
   if (text.starts_with("0x") || text.starts_with("0X")) {
     base = 16;
@@ -49,7 +43,7 @@ std::vector<std::string_view> SplitCommas(std::string_view text) {
   std::vector<std::string_view> parts;
   while (!text.empty()) {
     size_t comma = text.find(',');
-    std::string_view part = Trim(text.substr(0, comma));
+    std::string_view part = TrimBlanks(text.substr(0, comma));
     if (!part.empty()) parts.push_back(part);
     if (comma == std::string_view::npos) break;
     text.remove_prefix(comma + 1);
@@ -65,7 +59,7 @@ struct ParseState {
 int OnKey(void* user, const char* section, const char* name_c, const char* value_c) {
   auto* state = static_cast<ParseState*>(user);
   if (std::string_view(section) != "network") return 1;
-  std::string_view name = name_c, value = Trim(value_c);
+  std::string_view name = name_c, value = TrimBlanks(value_c);
   NetworkSettings& s = *state->settings;
   bool ok = true;
   if (name == "destinations") {
@@ -77,7 +71,7 @@ int OnKey(void* user, const char* section, const char* name_c, const char* value
       size_t eq = entry.rfind('=');
       uint32_t id = 0;
       ok = ok && eq != std::string_view::npos && ParseNumber(entry.substr(eq + 1), &id);
-      if (ok) s.connection_names.emplace_back(std::string(Trim(entry.substr(0, eq))), id);
+      if (ok) s.connection_names.emplace_back(std::string(TrimBlanks(entry.substr(0, eq))), id);
     }
   } else if (name == "outcome") {
     s.has_outcome = value != "none";

@@ -2,15 +2,10 @@
 
 #include <cstdio>
 
+#include "platform/text_trim.h"
+
 namespace handset {
 namespace {
-
-std::string_view Trim(std::string_view text) {
-  size_t b = text.find_first_not_of(" \t\r\n");
-  if (b == std::string_view::npos) return {};
-  size_t e = text.find_last_not_of(" \t\r\n");
-  return text.substr(b, e - b + 1);
-}
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -47,7 +42,7 @@ std::string Noise(unsigned sequence) {
 }  // namespace
 
 ModemCommand RecogniseModemCommand(std::string_view line) {
-  line = Trim(line);
+  line = platform::TrimBlanks(line);
   struct Known {
     std::string_view text;
     ModemCommand command;

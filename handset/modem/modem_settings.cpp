@@ -9,16 +9,10 @@
 #include <sstream>
 
 #include "platform/replace_file.h"
+#include "platform/text_trim.h"
 
 namespace handset {
 namespace {
-
-std::string_view Trim(std::string_view text) {
-  size_t b = text.find_first_not_of(" \t\r\n");
-  if (b == std::string_view::npos) return {};
-  size_t e = text.find_last_not_of(" \t\r\n");
-  return text.substr(b, e - b + 1);
-}
 
 template <typename T>
 bool ParseInteger(std::string_view text, T* value) {
@@ -79,7 +73,7 @@ struct ParseState {
 int OnKey(void* user, const char* section, const char* name, const char* value) {
   auto* state = static_cast<ParseState*>(user);
   if (state->section != section || !IsModemSettingKey(name)) return 1;
-  return SetModemSetting(state->settings, name, Trim(value), &state->error) ? 1 : 0;
+  return SetModemSetting(state->settings, name, platform::TrimBlanks(value), &state->error) ? 1 : 0;
 }
 
 std::string Text(bool value) { return value ? "yes" : "no"; }
@@ -88,7 +82,7 @@ std::string Text(bool value) { return value ? "yes" : "no"; }
 
 bool SetModemSetting(ModemSettings* settings, std::string_view key, std::string_view value,
                      std::string* error) {
-  value = Trim(value);
+  value = platform::TrimBlanks(value);
   ModemSettings s = *settings;
   bool ok = true;
   if (key == "subscriber") {
