@@ -106,7 +106,9 @@ QRVCM_EXPORT int32_t QrvGetCurState(void);
 QRVCM_EXPORT int32_t QrvGetCurrentTime(QrvSystemTime* time);
 /* The base-station location. 0, QRV_ERR_MODEM. */
 QRVCM_EXPORT int32_t QrvGetLocation(QrvLocation* location);
-/* The subscriber number (256 units). 0, QRV_ERR_MODEM. */
+/* The subscriber number (256 units), also stored Base64-encoded as "DeviceMinNo". On the handset
+   models whose telephony library reports it, `number` is left as it is: read "DeviceMinNo".
+   0, QRV_ERR_MODEM. */
 QRVCM_EXPORT int32_t QrvGetMinNo(char16_t* number);
 /* The modem settings; each text 256 units; *reserved is always 1. 0. */
 QRVCM_EXPORT int32_t QrvGetModemConfig(int32_t* auto_find, char16_t* device_name,
