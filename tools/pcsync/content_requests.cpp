@@ -78,7 +78,7 @@ std::optional<std::vector<uint8_t>> MapDataDeletePayload(std::string_view path,
 }
 
 std::optional<int32_t> ReadSizeAnswer(std::span<const uint8_t> payload) {
-  if (payload.size() != 4) return std::nullopt;
+  if (payload.size() != wire::kSizeAnswerSize) return std::nullopt;
   return static_cast<int32_t>(wire::ReadU32(payload, 0));
 }
 
