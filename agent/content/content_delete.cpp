@@ -6,6 +6,7 @@
 #include "agent/content/playlist.h"
 #include "agent/content/storage_locations.h"
 #include "agent/protocol/wire/names.h"
+#include "agent/protocol/wire/status.h"
 
 namespace agent {
 
@@ -15,11 +16,11 @@ bool IsPlainContentName(std::string_view name) {
 }
 
 int32_t DeleteContentFile(const ContentDescriptor& file) {
-  if (!IsPlainContentName(file.name)) return -12;
+  if (!IsPlainContentName(file.name)) return wire::kStatusEmptyQuery;
   const auto extension = ContentExtension(file.name);
-  if (!extension) return -12;
+  if (!extension) return wire::kStatusEmptyQuery;
   const std::string folder = ResolveContentFolder(file.category, file.storage_index, extension);
-  if (folder.empty()) return -12;
+  if (folder.empty()) return wire::kStatusEmptyQuery;
   const std::string path = folder + "/" + file.name;
   if (DeletePath(path) != 0) return kStatusFailure;
 

@@ -10,6 +10,7 @@
 #include "agent/content/playlist.h"
 #include "agent/content/storage_locations.h"
 #include "agent/protocol/wire/names.h"
+#include "agent/protocol/wire/status.h"
 #include "platform/handset_files.h"
 
 namespace agent {
@@ -57,14 +58,15 @@ bool CopyFileResuming(std::string_view source, std::string_view destination) {
 }
 
 int32_t MoveContentFile(const ContentDescriptor& source, const ContentDescriptor& destination) {
-  if (!IsPlainContentName(source.name) || !IsPlainContentName(destination.name)) return -12;
+  if (!IsPlainContentName(source.name) || !IsPlainContentName(destination.name))
+    return wire::kStatusEmptyQuery;
   const auto extension = ContentExtension(source.name);
-  if (!extension) return -12;
+  if (!extension) return wire::kStatusEmptyQuery;
   const std::string source_folder =
       ResolveContentFolder(source.category, source.storage_index, extension);
   const std::string destination_folder =
       ResolveContentFolder(destination.category, destination.storage_index, extension);
-  if (source_folder.empty() || destination_folder.empty()) return -12;
+  if (source_folder.empty() || destination_folder.empty()) return wire::kStatusEmptyQuery;
   const std::string source_path = source_folder + "/" + source.name;
   const std::string destination_path = destination_folder + "/" + destination.name;
 

@@ -13,6 +13,7 @@
 #include "agent/content/storage_locations.h"
 #include "agent/protocol/wire/coding.h"
 #include "agent/protocol/wire/frame_format.h"
+#include "agent/protocol/wire/status.h"
 
 namespace agent {
 namespace {
@@ -26,8 +27,8 @@ constexpr std::array<std::string_view, kContentIdCount> kContentIds = {
 
 int32_t ListContentIdsCommand(const Request& request, LongResult* result) {
   const std::string_view mime_type = FieldText(request.payload);
-  if (!IsApplicationType(mime_type)) return -12;
-  if (!AllocateLongResult(kContentIdListSize, result)) return -15;
+  if (!IsApplicationType(mime_type)) return wire::kStatusEmptyQuery;
+  if (!AllocateLongResult(kContentIdListSize, result)) return wire::kStatusNoMemory;
   const std::span<uint8_t> body(result->data.get(), result->size);
   std::fill(body.begin(), body.end(), uint8_t{0});
   wire::WriteU32(body, 0, kContentIdCount);

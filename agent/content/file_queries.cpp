@@ -7,6 +7,7 @@
 
 #include "agent/content/content_descriptor.h"
 #include "agent/content/file_access.h"
+#include "agent/protocol/wire/status.h"
 #include "platform/code_page.h"
 #include "platform/handset_files.h"
 #include "platform/system_information.h"
@@ -27,14 +28,14 @@ int32_t ClampToInt32(int64_t value) {
 int32_t ReadWholeFileCommand(const Request& request, LongResult* result) {
   const std::string_view path = FieldText(request.payload);
   const int64_t size = FileSizeOf(path);
-  if (size < 0) return -20;
+  if (size < 0) return wire::kStatusNoSize;
   FileHandle file = FileOpen(path, OpenMode::kRead);
-  if (!file) return -21;
+  if (!file) return wire::kStatusCannotOpen;
   // The whole file is held until the PC has read it back; more than the handset has free would
   // end the agent rather than the request.
   if (size > kLargestSize || static_cast<uint64_t>(size) > platform::AvailablePhysicalMemory() ||
       !AllocateLongResult(static_cast<size_t>(size), result)) {
-    return -15;
+    return wire::kStatusNoMemory;
   }
   size_t filled = 0;
   while (filled < result->size) {
@@ -76,19 +77,19 @@ void WalkFolderSize(std::string_view pattern, int64_t* total) {
 int32_t FolderTotalSizeCommand(const Request& request, int32_t* size) {
   *size = 0;
   const std::string_view pattern = FieldText(request.payload);
-  if (pattern.empty()) return -12;
+  if (pattern.empty()) return wire::kStatusEmptyQuery;
   int64_t total = 0;
   WalkFolderSize(pattern, &total);
   *size = ClampToInt32(total);
-  return *size > 0 ? kStatusSuccess : -12;
+  return *size > 0 ? kStatusSuccess : wire::kStatusEmptyQuery;
 }
 
 int32_t FileSizeCommand(const Request& request, int32_t* size) {
   *size = 0;
   const std::string_view path = FieldText(request.payload);
-  if (path.empty()) return -12;
+  if (path.empty()) return wire::kStatusEmptyQuery;
   *size = ClampToInt32(FileSizeOf(path));
-  return *size > 0 ? kStatusSuccess : -20;
+  return *size > 0 ? kStatusSuccess : wire::kStatusNoSize;
 }
 
 }  // namespace agent

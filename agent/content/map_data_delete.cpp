@@ -9,6 +9,7 @@
 #include "agent/protocol/wire/coding.h"
 #include "agent/protocol/wire/frame_format.h"
 #include "agent/protocol/wire/map_data_cipher.h"
+#include "agent/protocol/wire/status.h"
 
 namespace agent {
 
@@ -21,7 +22,7 @@ int32_t DeleteMapDataCommand(const Request& request) {
   wire::MapDataCipher().Apply(std::span(path_field).first(count));
 
   const std::string_view path = FieldText(path_field);
-  if (path.empty() || path.front() != '/') return -12;
+  if (path.empty() || path.front() != '/') return wire::kStatusEmptyQuery;
   if (FieldText(request.payload.first(kMapDataMimeSize)) != kMapDataMimeType) {
     return kStatusSuccess;
   }

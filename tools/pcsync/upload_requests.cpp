@@ -85,25 +85,25 @@ std::string_view DefaultCategoryFor(std::string_view file_name) {
 
 std::string UploadStatusMeaning(int16_t status) {
   switch (status) {
-    case -1:
+    case wire::kStatusSuccess:
       return "done";
-    case -2:
+    case wire::kStatusFailure:
       return "the command failed";
-    case -11:
+    case wire::kStatusNotContentName:
       return "the name holds neither \".dcf\" nor \".mlf\"";
-    case -12:
+    case wire::kStatusEmptyQuery:
       return "no folder for this category, extension or folder";
-    case -13:
+    case wire::kStatusBadChecksum:
       return "the frame's checksum was wrong";
-    case -14:
+    case wire::kStatusNoSpace:
       return "not enough free space on the storage";
-    case -21:
+    case wire::kStatusCannotOpen:
       return "the name is too long for the handset, or the file cannot be created";
-    case -22:
+    case wire::kStatusOverrun:
       return "the data ran past the announced size or could not be written";
-    case -23:
+    case wire::kStatusNoUpload:
       return "no upload is open";
-    case -25:
+    case wire::kStatusLyricCategory:
       return "lyric files go through put-app --category";
     default:
       return "status " + std::to_string(status);
