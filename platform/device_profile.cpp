@@ -8,15 +8,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/text_trim.h"
+
 namespace platform {
 namespace {
-
-std::string Trim(std::string_view s) {
-  size_t b = 0, e = s.size();
-  while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
-  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r')) --e;
-  return std::string(s.substr(b, e - b));
-}
 
 bool ParseUnsigned(const std::string& text, uint64_t* out) {
   if (text.empty()) return false;
@@ -79,7 +74,7 @@ std::vector<std::string> SplitCards(const std::string& value) {
   std::string_view rest = value;
   while (!rest.empty()) {
     size_t comma = rest.find(',');
-    std::string name = Trim(rest.substr(0, comma));
+    std::string name = TrimmedText(rest.substr(0, comma));
     if (!name.empty()) cards.push_back(name);
     if (comma == std::string_view::npos) break;
     rest.remove_prefix(comma + 1);
@@ -90,7 +85,7 @@ std::vector<std::string> SplitCards(const std::string& value) {
 int OnKey(void* user, const char* section_c, const char* name_c, const char* value_c) {
   auto* ctx = static_cast<ParseContext*>(user);
   if (!ctx->error.empty()) return 0;
-  std::string section = section_c, name = name_c, value = Trim(value_c);
+  std::string section = section_c, name = name_c, value = TrimmedText(value_c);
   std::string key = "[" + section + "] " + name;
   DeviceProfile& p = *ctx->profile;
   std::string& err = ctx->error;

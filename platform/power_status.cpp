@@ -9,16 +9,10 @@
 
 #include "platform/handset_root.h"
 #include "platform/replace_file.h"
+#include "platform/text_trim.h"
 
 namespace platform {
 namespace {
-
-std::string Trim(std::string_view s) {
-  size_t b = 0, e = s.size();
-  while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
-  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r')) --e;
-  return std::string(s.substr(b, e - b));
-}
 
 bool ParseByte(const std::string& text, uint8_t* out) {
   unsigned value = 0;
@@ -40,11 +34,12 @@ Result ReadPowerStatus(PowerStatus* status, std::string* error) {
   std::ifstream in(PowerStatusFile());
   std::string line;
   while (in && std::getline(in, line)) {
-    std::string text = Trim(line.substr(0, line.find(';')));
+    std::string text = TrimmedText(line.substr(0, line.find(';')));
     if (text.empty() || text.front() == '[') continue;
     size_t equals = text.find('=');
-    std::string key = Trim(text.substr(0, equals));
-    std::string value = equals == std::string::npos ? std::string() : Trim(text.substr(equals + 1));
+    std::string key = TrimmedText(text.substr(0, equals));
+    std::string value =
+        equals == std::string::npos ? std::string() : TrimmedText(text.substr(equals + 1));
     uint8_t* field = key == "battery_flag"   ? &read.battery_flag
                      : key == "life_percent" ? &read.life_percent
                                              : nullptr;

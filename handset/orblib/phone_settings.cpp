@@ -8,16 +8,10 @@
 #include <fstream>
 
 #include "platform/replace_file.h"
+#include "platform/text_trim.h"
 
 namespace handset {
 namespace {
-
-std::string Trim(std::string_view s) {
-  size_t b = 0, e = s.size();
-  while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
-  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r')) --e;
-  return std::string(s.substr(b, e - b));
-}
 
 bool ParseInt(const std::string& text, int lo, int hi, int* out) {
   int value = 0;
@@ -82,7 +76,7 @@ bool SetPhoneSetting(PhoneSettings* settings, const std::string& key,
       *error = key + ": a line break cannot be stored";
       return false;
     }
-    *field = value ? std::optional<std::string>(Trim(*value)) : std::nullopt;
+    *field = value ? std::optional<std::string>(platform::TrimmedText(*value)) : std::nullopt;
     return true;
   }
   *error = "\"" + key + "\" is not a phone setting";
@@ -102,19 +96,19 @@ bool LoadPhoneSettings(const std::string& handset_root, PhoneSettings* settings,
   std::ifstream in(PhoneSettingsFile(handset_root), std::ios::binary);
   std::string line;
   while (in && std::getline(in, line)) {
-    std::string text = Trim(line);
+    std::string text = platform::TrimmedText(line);
     if (text.empty() || text.front() == '[' || text.front() == ';' || text.front() == '#') {
       continue;
     }
     size_t equals = text.find('=');
     if (equals == std::string::npos) continue;
-    std::string key = Trim(text.substr(0, equals));
+    std::string key = platform::TrimmedText(text.substr(0, equals));
     if (std::find(PhoneSettingKeys().begin(), PhoneSettingKeys().end(), key) ==
         PhoneSettingKeys().end()) {
       continue;  // unknown keys are ignored
     }
     std::string key_error;
-    if (!SetPhoneSetting(&read, key, Trim(text.substr(equals + 1)), &key_error)) {
+    if (!SetPhoneSetting(&read, key, platform::TrimmedText(text.substr(equals + 1)), &key_error)) {
       *error = PhoneSettingsFile(handset_root) + ": " + key_error;
       return false;
     }
