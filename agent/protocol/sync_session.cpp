@@ -20,9 +20,6 @@ namespace {
 
 constexpr int kListenBacklog = 5;
 constexpr size_t kGreetingSize = 64;
-// The handshake reply goes out with its terminating NUL: 26 bytes.
-constexpr char kHandshake[] = "*QRV*DEVICEAGENT:ON:0318P";
-
 void EndProcess(int exit_code) {
   std::fflush(nullptr);
   _exit(exit_code);
@@ -55,8 +52,7 @@ void ReceiveThread(SyncEndpoint endpoint) {
     // Silence and a broken wait both end the session: a process without a connection would
     // hold the port and the single-instance window for nothing.
     platform::DebugPrint("sync: %s, ending the session",
-                         wait == platform::WaitResult::kTimedOut ? "idle time-out"
-                                                                 : "wait failed");
+                         wait == platform::WaitResult::kTimedOut ? "idle time-out" : "wait failed");
     EndSync();
     break;
   }
@@ -92,8 +88,8 @@ int OpenListener(const SyncEndpoint& endpoint) {
   }
   uint8_t greeting[kGreetingSize];
   platform::Receive(s.connection, greeting);
-  const auto* handshake = reinterpret_cast<const uint8_t*>(kHandshake);
-  platform::SendAll(s.connection, std::span(handshake, sizeof kHandshake));
+  const auto* handshake = reinterpret_cast<const uint8_t*>(wire::kHandshakeReply.data());
+  platform::SendAll(s.connection, std::span(handshake, wire::kHandshakeReply.size()));
   // The listener stays open for the session's life, holding the port.
   return 0;
 }

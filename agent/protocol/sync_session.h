@@ -11,9 +11,11 @@
 #include <span>
 #include <string>
 
+#include "agent/protocol/wire/session.h"
+
 namespace agent {
 
-constexpr uint16_t kSyncPort = 5010;
+using wire::kSyncPort;
 
 struct SyncEndpoint {
   std::string address = "127.0.0.1";  // the handset's "all local addresses"

@@ -87,9 +87,9 @@ std::optional<std::vector<uint8_t>> SyncClient::ReadExactly(size_t count) {
 bool SyncClient::Greet() {
   const auto* text = reinterpret_cast<const uint8_t*>(kGreeting.data());
   if (!SendRaw(std::span(text, kGreeting.size()))) return false;
-  auto answer = ReadExactly(kHandshakeReply.size());
+  auto answer = ReadExactly(wire::kHandshakeReply.size());
   if (!answer) return false;
-  if (!std::equal(answer->begin(), answer->end(), kHandshakeReply.begin())) {
+  if (!std::equal(answer->begin(), answer->end(), wire::kHandshakeReply.begin())) {
     return Fail(ClientError::kProtocol, "unexpected handshake reply");
   }
   return true;

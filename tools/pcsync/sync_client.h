@@ -12,14 +12,13 @@
 #include <vector>
 
 #include "agent/protocol/wire/commands.h"
+#include "agent/protocol/wire/session.h"
 #include "agent/protocol/wire/status.h"
 #include "platform/socket.h"
 
 namespace pcsync {
 
-constexpr uint16_t kDefaultPort = 5010;
-// The agent's answer to any greeting, terminating NUL included (26 bytes).
-constexpr std::string_view kHandshakeReply{"*QRV*DEVICEAGENT:ON:0318P\0", 26};
+constexpr uint16_t kDefaultPort = wire::kSyncPort;
 
 enum class ClientError {
   kNone,
