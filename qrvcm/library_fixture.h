@@ -10,6 +10,7 @@
 
 #include "handset/orblib/phone_settings.h"
 #include "platform/handset_root.h"
+#include "qrvcm/include/qrvcm.h"
 #include "qrvcm/library.h"
 #include "testsupport/temp_handset.h"
 
@@ -47,5 +48,25 @@ class LibraryTest : public ::testing::Test {
   std::unique_ptr<testsupport::TempHandset> handset_;
   bool loaded_ = false;
 };
+
+// What QrvGetModemConfig reports, in buffers of the documented sizes.
+struct ModemConfig {
+  int32_t auto_find = -1;
+  int32_t reserved = 0;
+  uint32_t baud_rate = 0;
+  char16_t device[256] = {};
+  char16_t type[256] = {};
+  char16_t dial[256] = {};
+  char16_t nai[256] = {};
+  char16_t password[256] = {};
+};
+
+inline ModemConfig ReadModemConfig() {
+  ModemConfig c;
+  EXPECT_EQ(QrvGetModemConfig(&c.auto_find, c.device, c.type, &c.reserved, &c.baud_rate, c.dial,
+                              c.nai, c.password),
+            QRV_OK);
+  return c;
+}
 
 }  // namespace qrvcm

@@ -156,25 +156,6 @@ TEST_F(PortSearch, AttachSearchesOnlyWithoutAStoredCommandChannel) {
   }
 }
 
-struct ModemConfig {
-  int32_t auto_find = -1;
-  int32_t reserved = 0;
-  uint32_t baud_rate = 0;
-  char16_t device[256] = {};
-  char16_t type[256] = {};
-  char16_t dial[256] = {};
-  char16_t nai[256] = {};
-  char16_t password[256] = {};
-};
-
-ModemConfig ReadModemConfig() {
-  ModemConfig c;
-  EXPECT_EQ(QrvGetModemConfig(&c.auto_find, c.device, c.type, &c.reserved, &c.baud_rate, c.dial,
-                              c.nai, c.password),
-            QRV_OK);
-  return c;
-}
-
 class ModemConfigExports : public LibraryTest {
  protected:
   void SetUp() override {
