@@ -7,7 +7,9 @@ fuzzer=$1 seeds=$2 work=$3 seconds=$4
 shift 4
 mkdir -p "$work/corpus"
 cp -n "$seeds"/* "$work/corpus/" 2>/dev/null || true
-dict=$(dirname "$0")/protocol.dict
+# A target's own dictionary (NAME.dict beside this script) when it has one, else the protocol's.
+dict=$(dirname "$0")/$(basename "$fuzzer").dict
+[ -f "$dict" ] || dict=$(dirname "$0")/protocol.dict
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export HANDSET_QUIET=${HANDSET_QUIET:-1}
