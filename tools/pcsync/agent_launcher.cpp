@@ -10,7 +10,7 @@
 #include <sstream>
 #include <thread>
 
-#include "agent/app/start_gates.h"
+#include "agent/gates/start_conditions.h"
 #include "platform/device_profile.h"
 #include "platform/handset_root.h"
 #include "platform/socket.h"

@@ -4,9 +4,9 @@
 #include <cctype>
 #include <cstring>
 
-#include "agent/content/upload_request.h"
 #include "agent/protocol/wire/coding.h"
 #include "agent/protocol/wire/frame_format.h"
+#include "agent/protocol/wire/layouts.h"
 
 namespace pcsync {
 namespace {
