@@ -1,0 +1,102 @@
+#include "runocm/authorize.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "platform/message_queue.h"
+
+namespace runocm {
+namespace {
+
+std::atomic<CAuthorize*> g_instance{nullptr};
+
+// How long unloading waits for an authorisation thread that is still running.
+constexpr std::chrono::milliseconds kAuthThreadGrace{2000};
+
+}  // namespace
+
+CAuthorize* Instance() { return g_instance.load(); }
+
+CAuthorize::CAuthorize() {
+  platform::WindowClassSpec spec;
+  spec.name = kHiddenWindowClass;
+  spec.procedure = &CAuthorize::WindowProcedure;
+  spec.white_background = false;
+  m_classRegistered = platform::RegisterWindowClass(spec) == platform::Result::kOk;
+
+  platform::WindowSpec window;
+  window.class_name = kHiddenWindowClass;
+  window.default_rect = false;
+  window.rect = platform::WindowRect{0, 0, 1, 1};
+  // Never shown. When it cannot be made the library still loads, and QRVCM's connection events
+  // have nowhere to arrive.
+  m_hWnd = platform::CreateHandsetWindow(window);
+
+  m_nState = ST_IDLE;
+  m_nSaveLogin = 0;
+  m_strAppKindNVersion.Clear();
+  g_instance = this;
+  Reset();
+}
+
+CAuthorize::~CAuthorize() {
+  // The window goes before its class: a class with a live window cannot be unregistered.
+  platform::WindowHandle window = m_hWnd.exchange(nullptr);
+  if (window != nullptr) platform::DestroyHandsetWindow(window);
+  std::vector<platform::ThreadHandle> threads;
+  {
+    std::lock_guard lock(m_threadMutex);
+    threads.swap(m_forgottenThreads);
+    threads.push_back(m_hAuthThread);
+    m_hAuthThread.Close();
+  }
+  // One grace period for them all.
+  auto deadline = std::chrono::steady_clock::now() + kAuthThreadGrace;
+  for (const platform::ThreadHandle& thread : threads) {
+    if (!thread.valid() || thread.IsCurrentThread()) continue;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    thread.Wait(std::max(left, std::chrono::milliseconds{0}));
+  }
+  // The class must not outlive this load: a later load registers it again with its own code.
+  if (m_classRegistered) platform::UnregisterWindowClass(kHiddenWindowClass);
+  g_instance = nullptr;
+}
+
+void CAuthorize::Reset() {
+  m_nAuth = 1;
+  m_hClientWnd = nullptr;
+  {
+    // The thread it named runs on and ends by itself; only unloading still waits for it.
+    std::lock_guard lock(m_threadMutex);
+    std::erase_if(m_forgottenThreads,
+                  [](const platform::ThreadHandle& thread) { return thread.Finished(); });
+    if (m_hAuthThread.valid() && !m_hAuthThread.Finished()) {
+      m_forgottenThreads.push_back(m_hAuthThread);
+    }
+    m_hAuthThread.Close();
+  }
+  m_strUserAgentHeader.Clear();
+  m_strUserAgentString.Clear();
+  m_strID.Clear();
+  m_strPassword.Clear();
+  m_strUserNum.Clear();
+  m_strBrowserVersion.Clear();
+}
+
+void CAuthorize::PostEvent(int32_t event, intptr_t detail) const {
+  platform::PostWindowMessage(m_hClientWnd.load(), WM_RUNO_NOTIFY, static_cast<uintptr_t>(event),
+                              detail);
+}
+
+intptr_t CAuthorize::WindowProcedure(platform::WindowHandle window, uint32_t message,
+                                     uintptr_t first, intptr_t second) {
+  CAuthorize* self = Instance();
+  if (self == nullptr || message != WM_QRV_NOTIFY) {
+    return platform::DefaultWindowProcedure(window, message, first, second);
+  }
+  self->OnConnectionEvent(static_cast<int32_t>(first), second);
+  return 0;
+}
+
+}  // namespace runocm
