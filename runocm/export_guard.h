@@ -8,6 +8,16 @@
 
 namespace runocm {
 
+// Runs `body()` for an export that needs no instance; anything thrown answers `on_throw`.
+template <typename Body>
+int32_t NoThrow(int32_t on_throw, Body body) {
+  try {
+    return body();
+  } catch (...) {
+    return on_throw;
+  }
+}
+
 // Runs `body(instance)`; a missing instance or anything thrown answers `on_failure`.
 template <typename Body>
 int32_t Guarded(int32_t on_failure, Body body) {

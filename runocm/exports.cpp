@@ -8,16 +8,6 @@
 namespace runocm {
 namespace {
 
-// Runs a forward; anything thrown answers `on_throw`. Forwards need no instance.
-template <typename Body>
-int32_t Forward(int32_t on_throw, Body body) {
-  try {
-    return body();
-  } catch (...) {
-    return on_throw;
-  }
-}
-
 constexpr int32_t kArgument = -1;
 constexpr int32_t kNoValue = -3;
 constexpr int32_t kOffline = -10;
@@ -31,22 +21,22 @@ using namespace runocm;
 extern "C" {
 
 RUNOCM_EXPORT int32_t RUNOIsOnline(void) {
-  return Forward(kOffline, [] { return QrvIsOnline() == QRV_ERR_OFFLINE ? kOffline : 0; });
+  return NoThrow(kOffline, [] { return QrvIsOnline() == QRV_ERR_OFFLINE ? kOffline : 0; });
 }
 
 RUNOCM_EXPORT int32_t RUNOGetAntenaLevel(uint32_t* level) {
-  return Forward(kQueryFailed, [&] {
+  return NoThrow(kQueryFailed, [&] {
     int32_t result = QrvGetAntennaLevel(level);
     return result == 0 || result == kNoValue ? result : kQueryFailed;
   });
 }
 
 RUNOCM_EXPORT int32_t RUNOGetBatteryLevel(uint32_t* percent) {
-  return Forward(kQueryFailed, [&] { return QrvGetBatteryLevel(percent) == 0 ? 0 : kQueryFailed; });
+  return NoThrow(kQueryFailed, [&] { return QrvGetBatteryLevel(percent) == 0 ? 0 : kQueryFailed; });
 }
 
 RUNOCM_EXPORT int32_t RUNOGetStatistics(uint32_t* first, uint32_t* second) {
-  return Forward(kOffline, [&] {
+  return NoThrow(kOffline, [&] {
     return QrvGetStatistics(first, second) == QRV_ERR_OFFLINE ? kOffline : 0;
   });
 }
@@ -55,7 +45,7 @@ RUNOCM_EXPORT int32_t RUNOSetModemConfig(const char16_t* device_name, const char
                                          int32_t reserved, uint32_t baud_rate,
                                          const char16_t* dial_number, const char16_t* nai,
                                          const char16_t* nai_password) {
-  return Forward(kArgument, [&] {
+  return NoThrow(kArgument, [&] {
     // 0: the settings are given by hand, no search for the modem.
     return QrvSetModemConfig(0, device_name, modem_type, reserved, baud_rate, dial_number, nai,
                              nai_password) == QRV_ERR_ARGUMENT
@@ -68,7 +58,7 @@ RUNOCM_EXPORT int32_t RUNOSetModemConfig2(int32_t auto_find, const char16_t* dev
                                           const char16_t* modem_type, int32_t reserved,
                                           uint32_t baud_rate, const char16_t* dial_number,
                                           const char16_t* nai, const char16_t* nai_password) {
-  return Forward(kArgument, [&] {
+  return NoThrow(kArgument, [&] {
     return QrvSetModemConfig(auto_find, device_name, modem_type, reserved, baud_rate, dial_number,
                              nai, nai_password) == QRV_ERR_ARGUMENT
                ? kArgument
@@ -80,7 +70,7 @@ RUNOCM_EXPORT int32_t RUNOGetModemConfig(int32_t* auto_find, char16_t* device_na
                                          char16_t* modem_type, int32_t* reserved,
                                          uint32_t* baud_rate, char16_t* dial_number,
                                          char16_t* nai, char16_t* nai_password) {
-  return Forward(0, [&] {
+  return NoThrow(0, [&] {
     QrvGetModemConfig(auto_find, device_name, modem_type, reserved, baud_rate, dial_number, nai,
                       nai_password);
     return 0;
@@ -89,11 +79,11 @@ RUNOCM_EXPORT int32_t RUNOGetModemConfig(int32_t* auto_find, char16_t* device_na
 
 RUNOCM_EXPORT int32_t RUNOCheckNoSVC(void) {
   // QRVCM answers 0 for "service"; this library answers the truth value.
-  return Forward(0, [] { return QrvCheckNoSVC() == 0 ? 1 : 0; });
+  return NoThrow(0, [] { return QrvCheckNoSVC() == 0 ? 1 : 0; });
 }
 
 RUNOCM_EXPORT int32_t RUNOIsPhoneActive(void) {
-  return Forward(0, [] { return QrvIsPhoneActive() == 0 ? 1 : 0; });
+  return NoThrow(0, [] { return QrvIsPhoneActive() == 0 ? 1 : 0; });
 }
 
 RUNOCM_EXPORT int32_t RUNOSetAppKindNVersion(const char16_t* text) {
