@@ -50,13 +50,21 @@ CAuthorize::~CAuthorize() {
     threads.push_back(m_hAuthThread);
     m_hAuthThread.Close();
   }
-  // One grace period for them all.
+  // The stop ends their pauses and network waits at once; one grace period for them all.
+  m_authStop.Raise();
   auto deadline = std::chrono::steady_clock::now() + kAuthThreadGrace;
   for (const platform::ThreadHandle& thread : threads) {
     if (!thread.valid() || thread.IsCurrentThread()) continue;
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
     thread.Wait(std::max(left, std::chrono::milliseconds{0}));
+  }
+  // The library's code goes with it: a thread still inside it after the grace (one held by the
+  // host's resolver, which nothing interrupts) is waited for until it is out.
+  for (const platform::ThreadHandle& thread : threads) {
+    if (!thread.valid() || thread.IsCurrentThread()) continue;
+    while (thread.Wait(kAuthThreadGrace) == platform::Result::kTimedOut) {
+    }
   }
   // The class must not outlive this load: a later load registers it again with its own code.
   if (m_classRegistered) platform::UnregisterWindowClass(kHiddenWindowClass);

@@ -13,6 +13,7 @@
 #include "platform/thread.h"
 #include "platform/window.h"
 #include "qrvcm/text_field.h"
+#include "runocm/auth_stop.h"
 #include "runocm/include/runocm.h"
 
 namespace runocm {
@@ -46,6 +47,17 @@ class CAuthorize {
   // A WM_QRV_NOTIFY event that arrived at the hidden window, on the loading thread.
   void OnConnectionEvent(int32_t event, intptr_t detail);
 
+  // Asks QRVCM to dial, its events going to the hidden window. True when QrvConnect took the
+  // request.
+  bool TryConnect();
+
+  // Takes the user-agent header as the user-agent string and starts GATEAuthorizeThread, after
+  // the previous one has ended or 3000 ms have passed. False when no thread could be started.
+  bool TryGATEAuthorize();
+
+  // The authorisation thread's body.
+  void GATEAuthorizeThread();
+
   // The hidden window's procedure.
   static intptr_t WindowProcedure(platform::WindowHandle window, uint32_t message, uintptr_t first,
                                   intptr_t second);
@@ -68,6 +80,8 @@ class CAuthorize {
   // The running or last authorisation thread; guarded by m_threadMutex.
   std::mutex m_threadMutex;
   platform::ThreadHandle m_hAuthThread;
+  // Raised at unload: every pause and network wait of a running authorisation ends at once.
+  AuthStop m_authStop;
 
  private:
   // Threads that Reset forgot; unloading still waits for them, since they run the library's code.
