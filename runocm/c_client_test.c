@@ -7,9 +7,11 @@
 int main(void) {
   RunoUserAgentInfo info = {0, 0, 0, 0, {0, 0}, 0, 0, 0, 0, 0};
   QrvLocation location = {0, 0, 0, 0, 0};
-  (void)info;
+  char16_t text[1024];
   (void)location;
   printf("online %d\n", (int)RUNOIsOnline());
   printf("nosvc %d\n", (int)RUNOCheckNoSVC());
+  printf("wlan %d\n", (int)RUNOCheckWLanPower());
+  if (RUNOGetUserAgentStruct(&info) != -10 || RUNOGetUserAgentString(text) != -10) return 1;
   return 0;
 }

@@ -1,23 +1,24 @@
 // The device queries: location and subscriber number from the carrier library, completed from
 // what it last saved in the shared key when it answers with zeros or nothing, and the network
 // time.
+#include "runocm/device_queries.h"
+
 #include <array>
-#include <string>
 
 #include "qrvcm/base64.h"
 #include "qrvcm/include/qrvcm.h"
 #include "runocm/export_guard.h"
+#include "runocm/result_codes.h"
 #include "runocm/settings.h"
 #include "runocm/text_buffers.h"
 
 namespace runocm {
 namespace {
 
-constexpr int32_t kModemFailed = -2;
-constexpr int32_t kNoValue = -3;
 constexpr size_t kNumberUnits = 256;
 
-// The subscriber number the carrier library saved, Base64 in "DeviceMinNo"; empty when missing.
+}  // namespace
+
 std::u16string SavedMinNo() {
   std::array<char16_t, 256> stored{};  // 512 bytes
   if (!ReadText(kLM, kSharedKey, "DeviceMinNo", stored.data(), sizeof stored)) return {};
@@ -25,7 +26,18 @@ std::u16string SavedMinNo() {
   return FromCodePage(number, kNumberUnits);
 }
 
-}  // namespace
+void CompleteLocation(QrvLocation* location) {
+  if (location->sid != 0 && location->nid != 0 && location->reg_zone != 0 &&
+      location->base_id != 0 && location->pilot_pn != 0) {
+    return;
+  }
+  ReadNumber(kLM, kSharedKey, "dwBaseID", &location->base_id);
+  ReadNumber(kLM, kSharedKey, "dwNID", &location->nid);
+  ReadNumber(kLM, kSharedKey, "dwPilotPn", &location->pilot_pn);
+  ReadNumber(kLM, kSharedKey, "dwRegZone", &location->reg_zone);
+  ReadNumber(kLM, kSharedKey, "dwSID", &location->sid);
+}
+
 }  // namespace runocm
 
 using namespace runocm;
@@ -37,16 +49,7 @@ RUNOCM_EXPORT int32_t RUNOGetLocation(QrvLocation* location) {
     QrvLocation own{};
     if (QrvGetLocation(&own) == kModemFailed) return kModemFailed;
     *location = own;
-    if (own.sid != 0 && own.nid != 0 && own.reg_zone != 0 && own.base_id != 0 &&
-        own.pilot_pn != 0) {
-      return 0;
-    }
-    // Any zero: every saved value replaces its field, zero or not.
-    ReadNumber(kLM, kSharedKey, "dwBaseID", &location->base_id);
-    ReadNumber(kLM, kSharedKey, "dwNID", &location->nid);
-    ReadNumber(kLM, kSharedKey, "dwPilotPn", &location->pilot_pn);
-    ReadNumber(kLM, kSharedKey, "dwRegZone", &location->reg_zone);
-    ReadNumber(kLM, kSharedKey, "dwSID", &location->sid);
+    CompleteLocation(location);
     return 0;
   });
 }

@@ -3,42 +3,27 @@
 #include "qrvcm/include/qrvcm.h"
 #include "qrvcm/text_field.h"
 #include "runocm/export_guard.h"
+#include "runocm/forwards.h"
 #include "runocm/include/runocm.h"
-
-namespace runocm {
-namespace {
-
-constexpr int32_t kArgument = -1;
-constexpr int32_t kNoValue = -3;
-constexpr int32_t kOffline = -10;
-constexpr int32_t kQueryFailed = -12;
-
-}  // namespace
-}  // namespace runocm
 
 using namespace runocm;
 
 extern "C" {
 
 RUNOCM_EXPORT int32_t RUNOIsOnline(void) {
-  return NoThrow(kOffline, [] { return QrvIsOnline() == QRV_ERR_OFFLINE ? kOffline : 0; });
+  return NoThrow(kOffline, [] { return NarrowOffline(QrvIsOnline()); });
 }
 
 RUNOCM_EXPORT int32_t RUNOGetAntenaLevel(uint32_t* level) {
-  return NoThrow(kQueryFailed, [&] {
-    int32_t result = QrvGetAntennaLevel(level);
-    return result == 0 || result == kNoValue ? result : kQueryFailed;
-  });
+  return NoThrow(kQueryFailed, [&] { return NarrowAntennaLevel(QrvGetAntennaLevel(level)); });
 }
 
 RUNOCM_EXPORT int32_t RUNOGetBatteryLevel(uint32_t* percent) {
-  return NoThrow(kQueryFailed, [&] { return QrvGetBatteryLevel(percent) == 0 ? 0 : kQueryFailed; });
+  return NoThrow(kQueryFailed, [&] { return NarrowBatteryLevel(QrvGetBatteryLevel(percent)); });
 }
 
 RUNOCM_EXPORT int32_t RUNOGetStatistics(uint32_t* first, uint32_t* second) {
-  return NoThrow(kOffline, [&] {
-    return QrvGetStatistics(first, second) == QRV_ERR_OFFLINE ? kOffline : 0;
-  });
+  return NoThrow(kOffline, [&] { return NarrowOffline(QrvGetStatistics(first, second)); });
 }
 
 RUNOCM_EXPORT int32_t RUNOSetModemConfig(const char16_t* device_name, const char16_t* modem_type,
@@ -47,10 +32,8 @@ RUNOCM_EXPORT int32_t RUNOSetModemConfig(const char16_t* device_name, const char
                                          const char16_t* nai_password) {
   return NoThrow(kArgument, [&] {
     // 0: the settings are given by hand, no search for the modem.
-    return QrvSetModemConfig(0, device_name, modem_type, reserved, baud_rate, dial_number, nai,
-                             nai_password) == QRV_ERR_ARGUMENT
-               ? kArgument
-               : 0;
+    return NarrowModemConfig(QrvSetModemConfig(0, device_name, modem_type, reserved, baud_rate,
+                                               dial_number, nai, nai_password));
   });
 }
 
@@ -59,10 +42,8 @@ RUNOCM_EXPORT int32_t RUNOSetModemConfig2(int32_t auto_find, const char16_t* dev
                                           uint32_t baud_rate, const char16_t* dial_number,
                                           const char16_t* nai, const char16_t* nai_password) {
   return NoThrow(kArgument, [&] {
-    return QrvSetModemConfig(auto_find, device_name, modem_type, reserved, baud_rate, dial_number,
-                             nai, nai_password) == QRV_ERR_ARGUMENT
-               ? kArgument
-               : 0;
+    return NarrowModemConfig(QrvSetModemConfig(auto_find, device_name, modem_type, reserved,
+                                               baud_rate, dial_number, nai, nai_password));
   });
 }
 
@@ -78,18 +59,16 @@ RUNOCM_EXPORT int32_t RUNOGetModemConfig(int32_t* auto_find, char16_t* device_na
 }
 
 RUNOCM_EXPORT int32_t RUNOCheckNoSVC(void) {
-  // QRVCM answers 0 for "service"; this library answers the truth value.
-  return NoThrow(0, [] { return QrvCheckNoSVC() == 0 ? 1 : 0; });
+  return NoThrow(0, [] { return TruthOf(QrvCheckNoSVC()); });
 }
 
 RUNOCM_EXPORT int32_t RUNOIsPhoneActive(void) {
-  return NoThrow(0, [] { return QrvIsPhoneActive() == 0 ? 1 : 0; });
+  return NoThrow(0, [] { return TruthOf(QrvIsPhoneActive()); });
 }
 
 RUNOCM_EXPORT int32_t RUNOSetAppKindNVersion(const char16_t* text) {
   return Guarded(kArgument, [&](CAuthorize& instance) {
-    instance.m_strAppKindNVersion.Set(
-        qrvcm::CallerText(text, AppKindText::kCapacity));
+    instance.m_strAppKindNVersion.Set(qrvcm::CallerText(text, AppKindText::kCapacity));
     return 0;
   });
 }

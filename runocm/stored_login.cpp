@@ -7,6 +7,7 @@
 #include "qrvcm/include/qrvcm.h"
 #include "runocm/authorize.h"
 #include "runocm/export_guard.h"
+#include "runocm/result_codes.h"
 #include "runocm/settings.h"
 #include "runocm/text_buffers.h"
 
@@ -15,7 +16,6 @@ namespace {
 
 static_assert(kPlainAlphabet.size() == 92 && kScrambledAlphabet.size() == 92);
 
-constexpr int32_t kOffline = -10;
 // The code-page and UTF-16 buffers of the encoding, and the caller's buffers.
 constexpr size_t kLoginBuffer = 1024;
 

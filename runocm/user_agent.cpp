@@ -8,14 +8,12 @@
 
 #include "qrvcm/include/qrvcm.h"
 #include "runocm/export_guard.h"
+#include "runocm/result_codes.h"
 #include "runocm/settings.h"
 #include "runocm/text_buffers.h"
 
 namespace runocm {
 namespace {
-
-constexpr int32_t kOffline = -10;
-constexpr int32_t kQueryFailed = -12;
 
 // The header's fixed positions (UTF-16 units from 0, first and count).
 struct Span {
