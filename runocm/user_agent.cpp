@@ -116,8 +116,10 @@ extern "C" {
 RUNOCM_EXPORT int32_t RUNOGetUserAgentString(char16_t* text) {
   return Guarded(kOffline, [&](CAuthorize& instance) {
     if (QrvIsOnline() != 0) return kOffline;
-    if (!instance.m_strUserAgentString.Empty()) {
-      instance.m_strUserAgentString.CopyTo(text, kUserAgentStringUnits);
+    // Taken once: the authorisation thread may rewrite it meanwhile.
+    std::u16string in_memory = instance.m_strUserAgentString.Get();
+    if (!in_memory.empty()) {
+      CopyOut(in_memory, text, kUserAgentStringUnits);
       return 0;
     }
     std::array<char16_t, kCallerUnits> stored{};  // 2048 bytes
@@ -145,8 +147,9 @@ RUNOCM_EXPORT int32_t RUNOGetUserAgentStruct(RunoUserAgentInfo* info) {
 RUNOCM_EXPORT int32_t RUNOGetBrowserVersion(char16_t* version) {
   return Guarded(kOffline, [&](CAuthorize& instance) {
     if (QrvIsOnline() != 0) return kOffline;
-    if (!instance.m_strBrowserVersion.Empty()) {
-      instance.m_strBrowserVersion.CopyTo(version, kCallerUnits);
+    std::u16string in_memory = instance.m_strBrowserVersion.Get();
+    if (!in_memory.empty()) {
+      CopyOut(in_memory, version, kCallerUnits);
       return 0;
     }
     std::array<char16_t, 256> stored{};  // 512 bytes
