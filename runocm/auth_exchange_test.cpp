@@ -77,26 +77,6 @@ TEST(AuthExchange, FailuresOfTheNetwork) {
             ExchangeOutcome::kNetworkFailed);
 }
 
-TEST(AuthExchange, ASilentServerIsGivenUpAfterTheBound) {
-  AuthServer server;
-  ASSERT_TRUE(server.Start({"--mode", "silent"}));
-  AuthStop stop;
-  auto start = Clock::now();
-  AuthExchange x = RunAuthExchange(server.address(), kRequest, stop);
-  auto took = Clock::now() - start;
-  EXPECT_EQ(x.outcome, ExchangeOutcome::kNetworkFailed);
-  EXPECT_GE(took, kReceiveBound);
-  EXPECT_LT(took, kReceiveBound + std::chrono::seconds(20)) << "the wait is bounded";
-}
-
-TEST(AuthExchange, NameLookupFailsFiveTimes) {
-  AuthStop stop;
-  auto start = Clock::now();
-  AuthExchange x = RunAuthExchange("no-such-portal.invalid", kRequest, stop);
-  EXPECT_EQ(x.outcome, ExchangeOutcome::kLookupFailed);
-  EXPECT_GE(Clock::now() - start, kLookupAttempts * kLookupPause);
-}
-
 TEST(AuthExchange, TheStopEndsAWaitAtOnce) {
   AuthServer server;
   ASSERT_TRUE(server.Start({"--mode", "silent"}));

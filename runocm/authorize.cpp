@@ -43,6 +43,9 @@ CAuthorize::~CAuthorize() {
   // The window goes before its class: a class with a live window cannot be unregistered.
   platform::WindowHandle window = m_hWnd.exchange(nullptr);
   if (window != nullptr) platform::DestroyHandsetWindow(window);
+  // Raised before the threads are collected: TryGATEAuthorize starts none once it is up, so
+  // every thread is either among them or never started.
+  m_authStop.Raise();
   std::vector<platform::ThreadHandle> threads;
   {
     std::lock_guard lock(m_threadMutex);
@@ -51,7 +54,6 @@ CAuthorize::~CAuthorize() {
     m_hAuthThread.Close();
   }
   // The stop ends their pauses and network waits at once; one grace period for them all.
-  m_authStop.Raise();
   auto deadline = std::chrono::steady_clock::now() + kAuthThreadGrace;
   for (const platform::ThreadHandle& thread : threads) {
     if (!thread.valid() || thread.IsCurrentThread()) continue;
