@@ -4,136 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
-#include <regex>
-#include <sstream>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
-#include "platform/cookie_store.h"
-#include "platform/message_queue.h"
-#include "platform/registry.h"
-#include "runocm/auth_server_fixture.h"
-#include "runocm/library_fixture.h"
-#include "runocm/settings.h"
+#include "runocm/authorization_fixture.h"
 #include "runocm/stored_login.h"
 
 namespace runocm {
 namespace {
-
-using Clock = std::chrono::steady_clock;
-using Event = std::pair<int, intptr_t>;
-using Events = std::vector<Event>;
-
-// What the client window got, in order (the test's thread only).
-Events g_events;
-
-intptr_t ClientProcedure(platform::WindowHandle window, uint32_t message, uintptr_t first,
-                         intptr_t second) {
-  if (message == WM_RUNO_NOTIFY) {
-    g_events.emplace_back(static_cast<int>(first), second);
-    return 0;
-  }
-  return platform::DefaultWindowProcedure(window, message, first, second);
-}
-
-constexpr char16_t kHeader[] = u"KTF21SAM0103100024032000000090123456789 L:1,2,3,4,5";
-
-class AuthorizationTest : public PortalTest {
- protected:
-  void SetUp() override {
-    LoadOnHandset();
-    platform::RegisterWindowClass({"runocm_test_client", &ClientProcedure, false});
-    platform::WindowSpec spec;
-    spec.class_name = "runocm_test_client";
-    client_ = platform::CreateHandsetWindow(spec);
-    ASSERT_NE(client_, nullptr);
-    g_events.clear();
-  }
-  void TearDown() override {
-    PortalTest::TearDown();
-    platform::DestroyHandsetWindow(client_);
-    platform::UnregisterWindowClass("runocm_test_client");
-  }
-
-  // device.ini's [portal] auth_host.
-  void PointAt(const std::string& host) {
-    const std::string path = handset_->root() + "/device.ini";
-    std::stringstream text;
-    text << std::ifstream(path).rdbuf();
-    std::string ini =
-        std::regex_replace(text.str(), std::regex("auth_host = [^\n]*"), "auth_host = " + host);
-    std::ofstream(path, std::ios::trunc) << ini;
-  }
-
-  // Starts the server with `args` and points the handset at it.
-  void Serve(const std::vector<std::string>& args) {
-    ASSERT_TRUE(server_.Start(args));
-    PointAt(server_.address());
-  }
-
-  // As a connect call leaves the instance: the client window recorded, a state, the header.
-  void Connected(int32_t state = ST_CONNECTED) {
-    CAuthorize& a = Authorize();
-    a.m_hClientWnd = client_;
-    a.m_nState = state;
-    a.m_strUserAgentHeader.Set(kHeader);
-  }
-
-  // Waits for the authorisation thread to end, then takes every message it posted.
-  Events Finish(std::chrono::seconds limit = std::chrono::seconds(60)) {
-    platform::ThreadHandle thread;
-    {
-      std::lock_guard lock(Authorize().m_threadMutex);
-      thread = Authorize().m_hAuthThread;
-    }
-    EXPECT_EQ(thread.Wait(limit), platform::Result::kOk);
-    Drain();
-    return std::exchange(g_events, {});
-  }
-
-  void Drain() {
-    platform::WindowMessage m;
-    while (platform::PeekMessage(&m, true)) platform::DispatchWindowMessage(m);
-  }
-
-  std::vector<std::string> CookieLines() {
-    std::vector<platform::InternetCookie> cookies;
-    platform::ReadInternetCookies(&cookies);
-    std::vector<std::string> lines;
-    for (const auto& c : cookies) lines.push_back(c.domain + " " + c.name + "=" + c.value);
-    return lines;
-  }
-
-  std::u16string SharedText(const char* name) {
-    char16_t buffer[1100] = {};
-    if (!ReadText(kLM, kSharedKey, name, buffer, sizeof buffer)) return u"(missing)";
-    return buffer;
-  }
-
-  void DeleteSharedLogin() {
-    platform::DeleteRegistryValue(kLM, kSharedKey, "RUNOID");
-    platform::DeleteRegistryValue(kLM, kSharedKey, "RUNOPWD");
-  }
-
-  size_t RequestCount() {
-    std::string seen = server_.Requests();
-    size_t count = 0;
-    for (size_t at = 0; (at = seen.find("GET ", at)) != std::string::npos; ++at) ++count;
-    return count;
-  }
-
-  std::string RawAnswer(const std::string& bytes) {
-    const std::string path = handset_->root() + "/answer.bin";
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-    return path;
-  }
-
-  platform::WindowHandle client_ = nullptr;
-  AuthServer server_;
-};
 
 TEST_F(AuthorizationTest, SendsTheRequestWithTheUserAgentHeader) {
   Serve({});
