@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test, normal and sanitized (ASan + UBSan), runs the handset libraries'
 # tests under ThreadSanitizer (the `tsan` preset builds only those), and runs each fuzz target for
-# 30 s (the `fuzz` preset builds only the fuzz targets). Long loops run with small
+# 20 s (the `fuzz` preset builds only the fuzz targets). Long loops run with small
 # counts here; scripts/long-tests.sh runs them in full.
 set -euo pipefail
 cd "$(dirname "$0")/.."
