@@ -9,41 +9,21 @@
 #include <vector>
 
 #include "agent/protocol/dispatcher.h"
-#include "agent/protocol/sync_session.h"
-#include "agent/protocol/transfer_state.h"
 #include "agent/protocol/wire/coding.h"
 #include "agent/protocol/wire/frame_format.h"
-#include "fuzz/fuzz_sandbox.h"
+#include "fuzz/agent_input.h"
 
 namespace {
 
 constexpr size_t kRecordHeader = 6;
-// Inputs between fresh handsets, so that uploaded files don't pile up on disk.
-constexpr int kInputsPerHandset = 500;
-
-long DropReply(std::span<const uint8_t> frame) { return static_cast<long>(frame.size()); }
-void IgnoreProcessEnd(int) {}
-
-fuzz::Sandbox& TheSandbox() {
-  static fuzz::Sandbox* sandbox = [] {
-    agent::SetProcessEndHook(IgnoreProcessEnd);
-    agent::SetReplySendHook(DropReply);
-    return new fuzz::Sandbox();
-  }();
-  return *sandbox;
-}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::Sandbox& sandbox = TheSandbox();
-  static int inputs = 0;
-  if (++inputs % kInputsPerHandset == 0) sandbox.RenewHandset();
-
-  agent::ResetSyncSessionForTesting();
+  fuzz::AgentInput input_scope;
   std::span<const uint8_t> input(data, size);
   std::vector<uint8_t> frame;
-  while (input.size() >= kRecordHeader && !agent::SyncEnding()) {
+  while (input.size() >= kRecordHeader) {
     const uint16_t command = wire::ReadU16(input, 0);
     const uint16_t status = wire::ReadU16(input, 2);
     size_t length = wire::ReadU16(input, 4);
@@ -56,10 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::copy_n(input.begin(), length, frame.begin() + wire::kFrameHeaderSize);
     wire::AppendChecksum(frame, wire::kFrameHeaderSize + length);
     input = input.subspan(length);
-    agent::DispatchFrame(frame);
+    if (agent::DispatchFrame(frame) == agent::SessionFlow::kEnd) break;
   }
-  agent::CloseAndClearTransfer();
-  agent::ResetSyncSessionForTesting();
-  sandbox.CheckJail();
   return 0;
 }

@@ -10,39 +10,15 @@
 
 #include "agent/protocol/frame_assembler.h"
 #include "agent/protocol/protocol_state.h"
-#include "agent/protocol/sync_session.h"
-#include "agent/protocol/transfer_state.h"
-#include "fuzz/fuzz_sandbox.h"
-
-namespace {
-
-constexpr int kInputsPerHandset = 500;
-
-long DropReply(std::span<const uint8_t> frame) { return static_cast<long>(frame.size()); }
-void IgnoreProcessEnd(int) {}
-
-fuzz::Sandbox& TheSandbox() {
-  static fuzz::Sandbox* sandbox = [] {
-    agent::SetProcessEndHook(IgnoreProcessEnd);
-    agent::SetReplySendHook(DropReply);
-    return new fuzz::Sandbox();
-  }();
-  return *sandbox;
-}
-
-}  // namespace
+#include "fuzz/agent_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
-  fuzz::Sandbox& sandbox = TheSandbox();
-  static int inputs = 0;
-  if (++inputs % kInputsPerHandset == 0) sandbox.RenewHandset();
-
-  agent::ResetSyncSessionForTesting();
+  fuzz::AgentInput input_scope;
   uint32_t state = data[0] * 2654435761u + 1;
   std::span<const uint8_t> stream(data + 1, size - 1);
   agent::ProtocolState& s = agent::Protocol();
-  while (!stream.empty() && !agent::SyncEnding()) {
+  while (!stream.empty()) {
     state = state * 1103515245u + 12345u;
     const size_t wanted = 1 + (state >> 8) % ((state & 0x80) != 0 ? 16 : 4096);
     const size_t free_space = static_cast<size_t>(s.receive_capacity - s.fill);
@@ -50,11 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (n == 0) __builtin_trap();  // the assembler left a full buffer undrained
     std::memcpy(s.receive_buffer.get() + s.fill, stream.data(), n);
     stream = stream.subspan(n);
-    agent::AcceptReceivedBytes(static_cast<long>(n));
+    const agent::SessionFlow flow = agent::AssembleReceived(static_cast<long>(n));
     if (s.fill < 0 || s.fill >= s.receive_capacity) __builtin_trap();
+    if (flow == agent::SessionFlow::kEnd) break;
   }
-  agent::CloseAndClearTransfer();
-  agent::ResetSyncSessionForTesting();
-  sandbox.CheckJail();
   return 0;
 }

@@ -65,21 +65,21 @@ intptr_t OnPaint(platform::WindowHandle window, uintptr_t, intptr_t) {
   return 0;
 }
 
-// Exit sequence A: the close commands, and a stop signal.
+// The way out through the close commands and the stop signals: the battery watch ends first.
 void CloseAgent() {
   StopWatchingBatteryStatus();
   ShutDownAgent();
 }
 
 intptr_t OnCommand(platform::WindowHandle window, uintptr_t first, intptr_t second) {
-  struct CommandEntry {
+  struct WindowCommand {
     uint16_t id;
     void (*handler)();
   };
-  static constexpr CommandEntry kCommands[] = {{kCloseCommand, CloseAgent},
+  static constexpr WindowCommand kCommands[] = {{kCloseCommand, CloseAgent},
                                                {kCloseCommandToo, CloseAgent}};
   auto id = static_cast<uint16_t>(first & 0xFFFF);
-  for (const CommandEntry& entry : kCommands) {
+  for (const WindowCommand& entry : kCommands) {
     if (entry.id == id) {
       entry.handler();
       return 0;
@@ -97,14 +97,16 @@ intptr_t OnFullScreenRequest(platform::WindowHandle, uintptr_t, intptr_t second)
   return ApplyFullScreenRequest(State().window, static_cast<uintptr_t>(second));
 }
 
-// Exit sequence B: the battery watch stays until the process ends.
+// The way out on low memory: the user is told first; the battery watch stays until the process
+// ends.
 intptr_t OnLowMemory(platform::WindowHandle, uintptr_t, intptr_t) {
   ShowMemoryMessage();
   ShutDownAgent();
   return 0;
 }
 
-// Exit sequence C when the battery has run low; any other change does nothing.
+// The way out when the battery has run low: the watch ends and the user is told; any other
+// change of the battery status does nothing.
 intptr_t OnBatteryChanged(platform::WindowHandle, uintptr_t, intptr_t) {
   if (!BatteryTooLow()) return 0;
   StopWatchingBatteryStatus();

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "agent/content/device_info_capacity.h"
 #include "agent/content/file_access.h"
 #include "agent/content/storage_locations.h"
-#include "agent/protocol/device_info_capacity.h"
 #include "platform/code_page.h"
 #include "platform/handset_files.h"
 

@@ -6,8 +6,8 @@
 
 #include "agent/content/content_descriptor.h"
 #include "agent/content/playlist.h"
+#include "agent/content/transfer_state.h"
 #include "agent/content/upload_piece.h"
-#include "agent/protocol/transfer_state.h"
 #include "agent/protocol/wire/coding.h"
 #include "agent/protocol/wire/frame_format.h"
 
@@ -31,6 +31,13 @@ int32_t QueryPlaylist(const Request& request, LongResult* result) {
   std::memcpy(&reply[kLineCountSize], kPlaylistVersion, sizeof kPlaylistVersion);
   std::memcpy(&reply[kLinesOffset], text.data(), text.size());
   reply[length - 1] = 0;
+  return kStatusSuccess;
+}
+
+int32_t StartPlaylistUpload(const Request& request) {
+  if (request.payload.size() < 4) return kStatusFailure;
+  CloseAndClearTransfer();
+  Transfer().expected_size = wire::ReadU32(request.payload, 0);
   return kStatusSuccess;
 }
 

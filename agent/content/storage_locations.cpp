@@ -8,7 +8,7 @@
 
 #include "agent/content/file_access.h"
 #include "agent/content/handset_model.h"
-#include "agent/content/registry_text.h"
+#include "agent/content/registry_multibyte.h"
 #include "platform/handset_files.h"
 #include "platform/registry.h"
 #include "platform/storage_cards.h"

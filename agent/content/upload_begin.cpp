@@ -3,14 +3,14 @@
 #include <string>
 #include <string_view>
 
+#include "agent/content/device_info_capacity.h"
+#include "agent/content/device_info_fields.h"
 #include "agent/content/file_access.h"
 #include "agent/content/install_list.h"
 #include "agent/content/storage_locations.h"
+#include "agent/content/transfer_state.h"
 #include "agent/content/upload_piece.h"
 #include "agent/content/upload_request.h"
-#include "agent/protocol/device_info_capacity.h"
-#include "agent/protocol/device_info_fields.h"
-#include "agent/protocol/transfer_state.h"
 
 namespace agent {
 namespace {
@@ -26,8 +26,8 @@ void StartRecord(const UploadRequest& r) {
   TransferState& t = Transfer();
   ClearTransfer();
   t.resume = r.resume;
-  t.expectedSize = r.size;
-  t.storageIndex = r.storage_index;
+  t.expected_size = r.size;
+  t.storage_index = r.storage_index;
   t.category = r.category;
 }
 

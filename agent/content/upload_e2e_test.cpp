@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "agent/content/agent_session_for_test.h"
-#include "agent/protocol/device_info_capacity.h"
+#include "agent/content/device_info_capacity.h"
 #include "agent/protocol/wire/coding.h"
 #include "agent/protocol/wire/frame_format.h"
 #include "platform/handset_root.h"

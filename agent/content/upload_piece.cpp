@@ -1,13 +1,13 @@
 #include "agent/content/upload_piece.h"
 
-#include "agent/protocol/transfer_state.h"
+#include "agent/content/transfer_state.h"
 
 namespace agent {
 
 int32_t WriteTransferPiece(std::span<const uint8_t> piece) {
   TransferState& t = Transfer();
   // 64-bit so that a count near 4 GiB cannot wrap past the announced size.
-  if (uint64_t{t.writtenSize} + piece.size() > t.expectedSize) {
+  if (uint64_t{t.written_size} + piece.size() > t.expected_size) {
     CloseAndClearTransfer();
     return kStatusOverrun;
   }
@@ -18,8 +18,8 @@ int32_t WriteTransferPiece(std::span<const uint8_t> piece) {
     CloseAndClearTransfer();
     return kStatusOverrun;
   }
-  t.writtenSize += static_cast<uint32_t>(piece.size());
-  if (t.writtenSize == t.expectedSize) CloseAndClearTransfer();
+  t.written_size += static_cast<uint32_t>(piece.size());
+  if (t.written_size == t.expected_size) CloseAndClearTransfer();
   return kStatusSuccess;
 }
 

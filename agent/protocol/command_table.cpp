@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 
-#include "agent/protocol/device_info_commands.h"
 #include "agent/protocol/generic_commands.h"
 #include "agent/protocol/wire/commands.h"
 #include "agent/protocol/wire/layouts.h"
@@ -12,10 +11,12 @@
 #include "agent/content/content_delete.h"
 #include "agent/content/content_move.h"
 #include "agent/content/content_queries.h"
+#include "agent/content/device_info_commands.h"
 #include "agent/content/file_queries.h"
 #include "agent/content/install_list.h"
 #include "agent/content/map_data_delete.h"
 #include "agent/content/playlist_commands.h"
+#include "agent/content/transfer_state.h"
 #include "agent/content/upload_begin.h"
 #include "agent/content/upload_piece.h"
 
@@ -97,5 +98,7 @@ const CommandEntry* FindCommand(uint16_t code) {
 }
 
 std::span<const CommandEntry> CommandTable() { return kTable; }
+
+void AbandonTransfer() { CloseAndClearTransfer(); }
 
 }  // namespace agent

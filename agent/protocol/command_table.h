@@ -1,7 +1,9 @@
 // The dispatch table: one entry per command code, saying how its reply is built and which
 // handler runs. The dispatcher (dispatcher.cpp) owns the reply rules; an entry only names the
 // kind of reply. Adding a command is one line in command_table.cpp with one of the makers
-// below; its handler is declared in the header of the module that implements it.
+// below; its handler is declared in the header of the module that implements it. The table is
+// the one place where the protocol reaches the content services: the handlers, and the
+// transfer that a corrupted frame or the session's end abandons.
 #pragma once
 
 #include <cstddef>
@@ -94,5 +96,9 @@ const CommandEntry* FindCommand(uint16_t code);
 
 // The whole table (tests, documentation checks).
 std::span<const CommandEntry> CommandTable();
+
+// Closes the open transfer file, if any, and forgets the transfer: a corrupted frame aborts an
+// upload in progress, and the session's end closes what is open.
+void AbandonTransfer();
 
 }  // namespace agent

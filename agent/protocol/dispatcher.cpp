@@ -6,20 +6,21 @@
 #include "agent/protocol/command_table.h"
 #include "agent/protocol/protocol_state.h"
 #include "agent/protocol/reply_sender.h"
-#include "agent/protocol/sync_session.h"
 #include "agent/protocol/wire/coding.h"
 #include "agent/protocol/wire/frame_format.h"
 
 namespace agent {
 namespace {
 
-long HeaderOnly(uint16_t command, int32_t status) { return SendErrorReply(command, status); }
+SessionFlow HeaderOnly(uint16_t command, int32_t status) {
+  return SendHeaderOnlyReply(command, status);
+}
 
-long RunStatus(const CommandEntry& entry, const Request& request) {
+SessionFlow RunStatus(const CommandEntry& entry, const Request& request) {
   return HeaderOnly(entry.code, entry.status_handler(request));
 }
 
-long RunRecord(const CommandEntry& entry, const Request& request) {
+SessionFlow RunRecord(const CommandEntry& entry, const Request& request) {
   std::span<uint8_t> reply = ReplyBuffer();
   std::span<uint8_t> record = reply.subspan(wire::kFrameHeaderSize, entry.record_size);
   std::fill(record.begin(), record.end(), uint8_t{0});
@@ -28,7 +29,7 @@ long RunRecord(const CommandEntry& entry, const Request& request) {
   return SendReply(wire::kFrameHeaderSize + entry.record_size);
 }
 
-long RunLongResult(const CommandEntry& entry, const Request& request) {
+SessionFlow RunLongResult(const CommandEntry& entry, const Request& request) {
   ProtocolState& s = Protocol();
   s.pending = LongResult{};  // the old result goes even when the new command fails
   LongResult result;
@@ -47,7 +48,7 @@ long RunLongResult(const CommandEntry& entry, const Request& request) {
   return SendReply(wire::kFrameHeaderSize + s.pending.size);
 }
 
-long RunSizeQuery(const CommandEntry& entry, const Request& request) {
+SessionFlow RunSizeQuery(const CommandEntry& entry, const Request& request) {
   if (request.payload.empty() || request.payload[0] == 0) {
     return HeaderOnly(entry.code, wire::kStatusEmptyQuery);
   }
@@ -60,7 +61,7 @@ long RunSizeQuery(const CommandEntry& entry, const Request& request) {
 }
 
 // Payload: end offset (s32), start offset (s32), counted from the start of the pending result.
-long RunReadBack(const Request& request) {
+SessionFlow RunReadBack(const Request& request) {
   ProtocolState& s = Protocol();
   const auto end = static_cast<int32_t>(wire::ReadU32(request.payload, 0));
   const auto start = static_cast<int32_t>(wire::ReadU32(request.payload, 4));
@@ -87,7 +88,7 @@ long RunReadBack(const Request& request) {
 
 }  // namespace
 
-long DispatchFrame(std::span<const uint8_t> frame) {
+SessionFlow DispatchFrame(std::span<const uint8_t> frame) {
   const wire::FrameHeader header = wire::ParseFrameHeader(frame);
   const size_t end = std::min(frame.size(), wire::kFrameHeaderSize + header.length);
   const CommandEntry* entry = FindCommand(header.command);
@@ -112,10 +113,9 @@ long DispatchFrame(std::span<const uint8_t> frame) {
     case ReplyKind::kReadBack:
       return RunReadBack(request);
     case ReplyKind::kDisconnect:
-      EndSync();
-      return 0;
+      return SessionFlow::kEnd;
   }
-  return 0;
+  return SessionFlow::kContinue;
 }
 
 bool HasPendingResult() { return Protocol().pending.data != nullptr; }

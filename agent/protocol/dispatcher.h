@@ -8,15 +8,16 @@
 #include <span>
 
 #include "agent/protocol/command_handler.h"
+#include "agent/protocol/session_flow.h"
 #include "agent/protocol/wire/commands.h"
 #include "agent/protocol/wire/status.h"
 
 namespace agent {
 
 // REQUIRES: `frame` is one whole request (header, `length` payload bytes, optionally its
-// checksum); the frame buffers are allocated. Returns what SendReply returned, 0 when nothing
-// was sent.
-long DispatchFrame(std::span<const uint8_t> frame);
+// checksum); the frame buffers are allocated. kEnd for the disconnect command (which gets no
+// reply) and when the reply could not be sent.
+SessionFlow DispatchFrame(std::span<const uint8_t> frame);
 
 // The pending long result, for tests.
 bool HasPendingResult();

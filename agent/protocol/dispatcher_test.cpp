@@ -4,10 +4,10 @@
 
 #include <vector>
 
+#include "agent/content/transfer_state.h"
 #include "agent/protocol/protocol_state.h"
 #include "agent/protocol/reply_sender.h"
 #include "agent/protocol/sync_session.h"
-#include "agent/protocol/transfer_state.h"
 #include "agent/protocol/wire/coding.h"
 #include "agent/protocol/wire/frame_format.h"
 
@@ -115,22 +115,32 @@ TEST_F(DispatcherTest, GenericCommandsAnswerTheirFixedStatus) {
 }
 
 TEST_F(DispatcherTest, PlaylistUploadStartResetsTheTransferAndStoresTheSize) {
-  Transfer().writtenSize = 77;
+  Transfer().written_size = 77;
   Transfer().path = "\\Windows\\playlist.lst";
   Sent s = Dispatch(Request(0x401, {0x10, 0x27, 0, 0}));
   EXPECT_EQ(static_cast<int16_t>(s.header.status), -1);
-  EXPECT_EQ(Transfer().expectedSize, 10000u);
-  EXPECT_EQ(Transfer().writtenSize, 0u);
+  EXPECT_EQ(Transfer().expected_size, 10000u);
+  EXPECT_EQ(Transfer().written_size, 0u);
   EXPECT_TRUE(Transfer().path.empty());
 }
 
-TEST_F(DispatcherTest, DisconnectSendsNothingAndEndsTheProcessOnce) {
-  DispatchFrame(Request(0x17F));
+TEST_F(DispatcherTest, DisconnectSendsNothingAndEndsTheSession) {
+  EXPECT_EQ(DispatchFrame(Request(0x17F)), SessionFlow::kEnd);
   EXPECT_TRUE(g_sent.empty());
-  EXPECT_EQ(g_process_ends, 1);
-  EXPECT_TRUE(SyncEnding());
+  // The session, not the dispatcher, ends the process.
+  EXPECT_EQ(g_process_ends, 0);
+  EXPECT_FALSE(SyncEnding());
+  EndSync();
   EndSync();
   EXPECT_EQ(g_process_ends, 1);
+}
+
+TEST_F(DispatcherTest, AFailedSendEndsTheSession) {
+  SetReplySendHook([](std::span<const uint8_t>) -> long { return -1; });
+  EXPECT_EQ(DispatchFrame(Request(0x101)), SessionFlow::kEnd);
+  EXPECT_EQ(g_process_ends, 0);
+  SetReplySendHook(CaptureReply);
+  EXPECT_EQ(DispatchFrame(Request(0x101)), SessionFlow::kContinue);
 }
 
 TEST_F(DispatcherTest, ReadBackWithoutPendingResultFails) {

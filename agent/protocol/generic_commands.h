@@ -1,5 +1,5 @@
 // The commands that need no content services: the connection check, the unsupported and
-// no-op commands, the start of a playlist upload and the flag test. Receive thread only.
+// no-op commands and the flag test. Receive thread only.
 #pragma once
 
 #include <cstdint>
@@ -10,9 +10,6 @@ namespace agent {
 
 int32_t AnswerSuccess(const Request& request);      // 0x101, 0x501, 0x502, 0x1300
 int32_t AnswerUnsupported(const Request& request);  // 0x301
-// 0x401: closes a transfer file still open, clears the transfer and stores the announced total
-// size (u32 at payload offset 0) as the bytes to expect.
-int32_t StartPlaylistUpload(const Request& request);
 int32_t TestFlag(const Request& request);  // 0x1301: -1 when the byte is non-zero, else -2
 
 }  // namespace agent

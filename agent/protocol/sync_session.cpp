@@ -8,10 +8,10 @@
 #include <mutex>
 #include <thread>
 
+#include "agent/protocol/command_table.h"
 #include "agent/protocol/frame_assembler.h"
 #include "agent/protocol/protocol_state.h"
 #include "agent/protocol/reply_transport.h"
-#include "agent/protocol/transfer_state.h"
 #include "platform/debug.h"
 #include "platform/handset_root.h"
 
@@ -46,13 +46,14 @@ void ReceiveThread(SyncEndpoint endpoint) {
     platform::WaitResult wait = platform::WaitReadable(s.connection, endpoint.idle_timeout_ms);
     if (s.stop.load()) break;
     if (wait == platform::WaitResult::kReadable) {
-      AssembleFrame();
-      continue;
+      if (ReceiveOnce() == SessionFlow::kContinue) continue;
+    } else {
+      // Silence and a broken wait both end the session: a process without a connection would
+      // hold the port and the single-instance window for nothing.
+      platform::DebugPrint("sync: %s, ending the session", wait == platform::WaitResult::kTimedOut
+                                                               ? "idle time-out"
+                                                               : "wait failed");
     }
-    // Silence and a broken wait both end the session: a process without a connection would
-    // hold the port and the single-instance window for nothing.
-    platform::DebugPrint("sync: %s, ending the session",
-                         wait == platform::WaitResult::kTimedOut ? "idle time-out" : "wait failed");
     EndSync();
     break;
   }
@@ -113,7 +114,7 @@ int StartSync() { return StartSync(HandsetSyncEndpoint()); }
 
 int StartSync(const SyncEndpoint& endpoint) {
   ProtocolState& s = Protocol();
-  ClearTransfer();
+  AbandonTransfer();
   int result = OpenListener(endpoint);
   if (result == 0 && !AllocateFrameBuffers()) result = -3;
   if (result != 0) {
@@ -150,7 +151,7 @@ void EndSync() {
     receive_thread_stopped = true;
   }
   s.connection.Close();
-  CloseAndClearTransfer();
+  AbandonTransfer();
   // On the receive thread the buffers are still in use below this call; they go with the
   // process.
   if (receive_thread_stopped) FreeFrameBuffers();
@@ -182,7 +183,7 @@ void ResetSyncSessionForTesting() {
   g_receive_thread_id.store(std::thread::id{});
   s.connection.Close();
   s.listener.Close();
-  CloseAndClearTransfer();
+  AbandonTransfer();
   FreeFrameBuffers();
   AllocateFrameBuffers();
   s.stop.store(false);

@@ -4,7 +4,8 @@
 //
 // Threads: StartSync runs on the caller's thread (the GUI thread in DeviceAgent) and returns once
 // the receive thread serves the PC. The receive thread runs the frame assembler, the dispatcher
-// and every handler. EndSync may be called from any thread; it runs once.
+// and every handler; they report that the session ends (SessionFlow) and the receive loop alone
+// ends it. EndSync may also be called from the GUI thread's exit paths; it runs once.
 #pragma once
 
 #include <cstdint>

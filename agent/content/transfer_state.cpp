@@ -1,4 +1,4 @@
-#include "agent/protocol/transfer_state.h"
+#include "agent/content/transfer_state.h"
 
 namespace agent {
 
@@ -11,8 +11,8 @@ void ClearTransfer() {
   TransferState& t = Transfer();
   t.file.reset();
   t.resume = 0;
-  t.expectedSize = 0;
-  t.writtenSize = 0;
+  t.expected_size = 0;
+  t.written_size = 0;
   t.category.clear();
   t.path.clear();
 }

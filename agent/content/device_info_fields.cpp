@@ -1,4 +1,4 @@
-#include "agent/protocol/device_info_fields.h"
+#include "agent/content/device_info_fields.h"
 
 #include <algorithm>
 #include <array>
@@ -6,7 +6,7 @@
 #include <string>
 
 #include "agent/content/handset_model.h"
-#include "agent/content/registry_text.h"
+#include "agent/content/registry_multibyte.h"
 #include "platform/code_page.h"
 #include "platform/handset_root.h"
 #include "platform/registry.h"

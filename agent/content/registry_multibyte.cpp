@@ -1,4 +1,4 @@
-#include "agent/content/registry_text.h"
+#include "agent/content/registry_multibyte.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "agent/protocol/device_info_capacity.h"
+#include "agent/content/device_info_capacity.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <fstream>
 #include <string>
 
+#include "agent/content/device_info_commands.h"
 #include "agent/content/handset_model.h"
-#include "agent/protocol/device_info_commands.h"
 #include "agent/protocol/wire/coding.h"
 #include "agent/protocol/wire/frame_format.h"
 #include "platform/handset_root.h"

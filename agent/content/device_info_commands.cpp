@@ -1,12 +1,12 @@
-#include "agent/protocol/device_info_commands.h"
+#include "agent/content/device_info_commands.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 
-#include "agent/protocol/device_info_capacity.h"
-#include "agent/protocol/device_info_fields.h"
-#include "agent/protocol/device_info_player.h"
+#include "agent/content/device_info_capacity.h"
+#include "agent/content/device_info_fields.h"
+#include "agent/content/device_info_player.h"
 #include "agent/protocol/wire/coding.h"
 #include "agent/protocol/wire/frame_format.h"
 

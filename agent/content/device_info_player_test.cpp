@@ -1,11 +1,11 @@
-#include "agent/protocol/device_info_player.h"
+#include "agent/content/device_info_player.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <string>
 
-#include "agent/protocol/device_info_commands.h"
+#include "agent/content/device_info_commands.h"
 #include "agent/protocol/wire/coding.h"
 #include "agent/protocol/wire/frame_format.h"
 #include "platform/handset_root.h"

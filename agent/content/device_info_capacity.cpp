@@ -1,4 +1,4 @@
-#include "agent/protocol/device_info_capacity.h"
+#include "agent/content/device_info_capacity.h"
 
 #include <optional>
 #include <string>

@@ -1,10 +1,10 @@
-#include "agent/protocol/device_info_player.h"
+#include "agent/content/device_info_player.h"
 
 #include <algorithm>
 #include <array>
 #include <string>
 
-#include "agent/content/registry_text.h"
+#include "agent/content/registry_multibyte.h"
 #include "agent/protocol/wire/coding.h"
 #include "agent/protocol/wire/frame_format.h"
 #include "platform/registry.h"
