@@ -82,6 +82,8 @@ struct StorageFigures {
 // reports the host disk's total and free blocks. `folder` must be an existing folder (kNotFound,
 // kNotDirectory otherwise).
 Result StorageFiguresOf(std::u16string_view folder, StorageFigures* figures);
+// The total alone, as StorageFiguresOf reports it, without counting the bytes stored.
+Result StorageTotalOf(std::u16string_view folder, uint64_t* total_bytes);
 
 // The host path that a handset path resolves to (for tools and tests). For a path whose last
 // name does not exist yet, the parent is resolved and the last name appended as given.

@@ -1,4 +1,4 @@
-// StorageFiguresOf (declared in handset_files.h): the size and free room of the internal storage
+// StorageFiguresOf and StorageTotalOf (declared in handset_files.h): the size and free room of the internal storage
 // and of the storage cards, which are folders directly under fs/ named in device.ini.
 #include <dirent.h>
 #include <fcntl.h>
@@ -45,9 +45,8 @@ uint64_t BytesUnder(int dir, const char* name, bool skip_cards, int depth) {
   return total;
 }
 
-}  // namespace
-
-Result StorageFiguresOf(std::u16string_view folder, StorageFigures* figures) {
+// With `count_free` false only the total is wanted, and the stored bytes are not walked.
+Result Measure(std::u16string_view folder, bool count_free, StorageFigures* figures) {
   *figures = StorageFigures{};
   ResolvedPath target;
   Result r = ResolveExistingFolder(folder, &target);
@@ -70,7 +69,7 @@ Result StorageFiguresOf(std::u16string_view folder, StorageFigures* figures) {
   uint64_t stored = 0;
   if (!names.empty() && IsCardName(names.front())) {
     configured = Device().card_bytes;
-    if (configured) {
+    if (configured && count_free) {
       ResolvedPath card;
       std::u16string card_path;
       Utf8ToUtf16(names.front(), &card_path);
@@ -80,7 +79,7 @@ Result StorageFiguresOf(std::u16string_view folder, StorageFigures* figures) {
     }
   } else {
     configured = Device().internal_bytes;
-    if (configured) stored = BytesUnder(root.get(), ".", true, 0);
+    if (configured && count_free) stored = BytesUnder(root.get(), ".", true, 0);
   }
   if (!configured) {
     figures->total_bytes = disk_total;
@@ -90,6 +89,19 @@ Result StorageFiguresOf(std::u16string_view folder, StorageFigures* figures) {
   figures->total_bytes = *configured;
   figures->free_bytes = std::min(*configured > stored ? *configured - stored : 0, disk_free);
   return Result::kOk;
+}
+
+}  // namespace
+
+Result StorageFiguresOf(std::u16string_view folder, StorageFigures* figures) {
+  return Measure(folder, true, figures);
+}
+
+Result StorageTotalOf(std::u16string_view folder, uint64_t* total_bytes) {
+  StorageFigures figures;
+  Result r = Measure(folder, false, &figures);
+  *total_bytes = figures.total_bytes;
+  return r;
 }
 
 }  // namespace platform

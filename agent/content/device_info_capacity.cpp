@@ -13,15 +13,22 @@
 namespace agent {
 namespace {
 
-// The figures of the storage holding the music folder; none when there is nothing to measure.
-std::optional<platform::StorageFigures> MusicStorageFigures(int storage) {
+// The platform path of the storage's music folder; none when there is nothing to measure.
+std::optional<std::u16string> MusicFolderToMeasure(int storage) {
   if (storage != 0 && !IsStorageCardPresent()) return std::nullopt;
   const std::string folder = ResolveContentFolder("MULTIMEDIA/MOD", storage, std::nullopt);
   if (folder.empty()) return std::nullopt;
   std::u16string wide;
   if (!ToPlatformPath(folder, &wide)) return std::nullopt;
+  return wide;
+}
+
+// The figures of the storage holding the music folder; none when there is nothing to measure.
+// A configured size counts the bytes stored under it: a whole walk of the storage.
+std::optional<platform::StorageFigures> MusicStorageFigures(int storage) {
+  const auto folder = MusicFolderToMeasure(storage);
   platform::StorageFigures figures;
-  if (!platform::Ok(platform::StorageFiguresOf(wide, &figures))) return std::nullopt;
+  if (!folder || !platform::Ok(platform::StorageFiguresOf(*folder, &figures))) return std::nullopt;
   return figures;
 }
 
@@ -37,8 +44,11 @@ uint32_t UsedUnits(uint64_t total_bytes, uint64_t free_bytes) {
 }
 
 uint32_t GetStorageTotalUnits(int storage) {
-  auto figures = MusicStorageFigures(storage);
-  return figures ? BytesToUnits(figures->total_bytes) : 0;
+  // The total needs no walk (the playlist asks it only to learn whether the card counts).
+  const auto folder = MusicFolderToMeasure(storage);
+  uint64_t total = 0;
+  if (!folder || !platform::Ok(platform::StorageTotalOf(*folder, &total))) return 0;
+  return BytesToUnits(total);
 }
 
 uint32_t GetStorageFreeUnits(int storage) {
