@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "testsupport/temp_folder.h"
 #include "handset/modem/modem_settings.h"
 #include "platform/device_profile.h"
 #include "platform/handset_root.h"
@@ -20,19 +21,9 @@ using platform::RegistryRoot;
 
 class InitHandsetTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "handsetctl-init-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    base_ = tmpl;
-    dir_ = base_ + "/handset";
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(base_, ec);
-  }
-
-  std::string base_;
-  std::string dir_;
+  testsupport::TempFolder folder_{"handsetctl-init"};
+  const std::string base_ = folder_.path();
+  const std::string dir_ = base_ + "/handset";
 };
 
 TEST_F(InitHandsetTest, CreatesAHandsetThatLoads) {

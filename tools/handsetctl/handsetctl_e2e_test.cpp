@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/temp_folder.h"
 #include "testsupport/run_command.h"
 
 namespace handsetctl {
@@ -23,19 +24,9 @@ Outcome Handsetctl(std::vector<std::string> args, const std::string& env = "") {
 
 class HandsetctlTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "handsetctl-e2e-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    base_ = tmpl;
-    dir_ = base_ + "/handset";
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(base_, ec);
-  }
-
-  std::string base_;
-  std::string dir_;
+  testsupport::TempFolder folder_{"handsetctl-e2e"};
+  const std::string base_ = folder_.path();
+  const std::string dir_ = base_ + "/handset";
 };
 
 TEST_F(HandsetctlTest, InitThenRegistryValuesEndToEnd) {

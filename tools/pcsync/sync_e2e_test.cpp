@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "testsupport/agent_process.h"
+#include "testsupport/temp_folder.h"
 #include "testsupport/temp_handset.h"
 
 namespace pcsync {
@@ -48,14 +49,7 @@ struct PcsyncRun {
 
 class SyncEndToEnd : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "sync_e2e_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    scratch_ = pattern;
-    folder_ = scratch_ / "music";
-    fs::create_directories(folder_);
-  }
-  void TearDown() override { fs::remove_all(scratch_); }
+  void SetUp() override { fs::create_directories(folder_); }
 
   void Write(const std::string& relative, const std::string& bytes) {
     fs::create_directories((folder_ / relative).parent_path());
@@ -120,8 +114,9 @@ class SyncEndToEnd : public ::testing::Test {
   }
 
   testsupport::TempHandset handset_;
-  fs::path scratch_;
-  fs::path folder_;
+  testsupport::TempFolder temp_{"sync_e2e"};
+  const fs::path scratch_ = temp_.path();
+  const fs::path folder_ = scratch_ / "music";
 };
 
 TEST_F(SyncEndToEnd, FillsAnEmptyHandsetAndThenSendsNothing) {

@@ -1,11 +1,12 @@
 #include "tools/pcsync/sync_scan.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include "testsupport/temp_folder.h"
 
 namespace pcsync {
 namespace {
@@ -14,19 +15,14 @@ namespace fs = std::filesystem;
 
 class MusicFolder : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "sync_scan_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
 
   void Write(const std::string& relative, const std::string& bytes) {
     fs::create_directories((dir_ / relative).parent_path());
     std::ofstream(dir_ / relative, std::ios::binary) << bytes;
   }
 
-  fs::path dir_;
+  testsupport::TempFolder folder_{"sync_scan"};
+  const fs::path dir_ = folder_.path();
 };
 
 std::string Listing(const LocalMusic& music) {
