@@ -9,7 +9,6 @@
 namespace pcsync {
 namespace {
 
-constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
 constexpr size_t kDefaultWidth = 80;
 constexpr size_t kMinBarWidth = 10;
 constexpr size_t kMaxBarWidth = 40;
@@ -26,13 +25,13 @@ double BytesPerSecond(uint64_t done, std::chrono::duration<double> elapsed) {
   return elapsed.count() > 0 ? static_cast<double>(done) / elapsed.count() : 0.0;
 }
 
+}  // namespace
+
 size_t TerminalWidth(FILE* out) {
   winsize size{};
   if (ioctl(fileno(out), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
   return kDefaultWidth;
 }
-
-}  // namespace
 
 std::string FormatBytes(uint64_t bytes) {
   constexpr const char* kUnits[] = {"KiB", "MiB", "GiB", "TiB"};
@@ -167,7 +166,7 @@ void Progress::ResumeAt(uint64_t offset) {
 
 void Progress::Advance(uint64_t bytes) {
   done_ += bytes;
-  if (terminal_ && Clock::now() - last_draw_ >= kRedrawInterval) Draw();
+  if (terminal_ && Clock::now() - last_draw_ >= kProgressRedrawInterval) Draw();
 }
 
 void Progress::Draw() {

@@ -12,6 +12,12 @@
 
 namespace pcsync {
 
+// A bar is redrawn at most this often.
+inline constexpr std::chrono::milliseconds kProgressRedrawInterval{100};
+
+// Columns of the terminal `out` shows on; 80 when it is not a terminal.
+size_t TerminalWidth(FILE* out);
+
 // "512 B", "1.5 KiB", "64.0 MiB", "2.00 GiB".
 std::string FormatBytes(uint64_t bytes);
 // "0:07", "12:34", "1:02:03".

@@ -1,22 +1,10 @@
 #include "tools/pcsync/sync_progress.h"
 
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include "tools/pcsync/progress.h"
 
 namespace pcsync {
-namespace {
-
-constexpr std::chrono::milliseconds kRedrawInterval{100};
-
-size_t Columns(FILE* out) {
-  winsize size = {};
-  if (ioctl(fileno(out), TIOCGWINSZ, &size) == 0 && size.ws_col > 20) return size.ws_col;
-  return 80;
-}
-
-}  // namespace
 
 SyncProgress::SyncProgress(int files, uint64_t bytes, FILE* out)
     : SyncProgress(files, bytes, out, out != nullptr && isatty(fileno(out)) != 0) {}
@@ -42,7 +30,7 @@ void SyncProgress::StartFile(const std::string& name) {
 
 void SyncProgress::Advance(uint64_t bytes) {
   bytes_done_ += bytes;
-  if (terminal_ && Clock::now() - last_draw_ >= kRedrawInterval) Draw();
+  if (terminal_ && Clock::now() - last_draw_ >= kProgressRedrawInterval) Draw();
 }
 
 void SyncProgress::FileDone() {
@@ -54,7 +42,7 @@ void SyncProgress::FileDone() {
 void SyncProgress::Draw() {
   last_draw_ = Clock::now();
   std::string line =
-      ProgressLine(Label(), bytes_done_, bytes_, last_draw_ - start_, Columns(out_) - 1);
+      ProgressLine(Label(), bytes_done_, bytes_, last_draw_ - start_, TerminalWidth(out_) - 1);
   std::fprintf(out_, "\r%s\x1b[K", line.c_str());
   std::fflush(out_);
 }
