@@ -10,10 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "testsupport/agent_process.h"
+#include "bench/bench_session.h"
 #include "testsupport/temp_handset.h"
 #include "tools/pcsync/file_download.h"
-#include "tools/pcsync/sync_client.h"
 
 namespace {
 
@@ -45,26 +44,17 @@ int main() {
     out.write(reinterpret_cast<const char*>(content.data()),
               static_cast<std::streamsize>(content.size()));
   }
-  std::string error;
-  auto agent = testsupport::StartDeviceAgent(handset, &error);
-  if (!agent) {
-    std::fprintf(stderr, "cannot start DeviceAgent: %s\n", error.c_str());
-    return 1;
-  }
-  pcsync::SyncClient client;
-  if (!client.Connect(handset.address()) || !client.Greet()) {
-    std::fprintf(stderr, "no session: %s\n", client.error().c_str());
-    return 1;
-  }
-  const long idle_kib = PeakResidentKiB(agent->pid());
+  bench::Session session;
+  if (!session.Open(handset)) return 1;
+  pcsync::SyncClient& client = session.client;
+  const long idle_kib = PeakResidentKiB(session.agent->pid());
 
   pcsync::Download download;
   const auto start = Clock::now();
   const bool read = pcsync::DownloadFile(client, "\\big.bin", &download);
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  const long peak_kib = PeakResidentKiB(agent->pid());
-  client.Goodbye();
-  agent->WaitForExit(std::chrono::seconds(5));
+  const long peak_kib = PeakResidentKiB(session.agent->pid());
+  session.Close(std::chrono::seconds(5));
   if (!read || download.status != -1 || download.data != content) {
     std::fprintf(stderr, "read failed: %s (status %d, %zu bytes)\n", download.error.c_str(),
                  download.status, download.data.size());

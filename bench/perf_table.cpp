@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_session.h"
 #include "testsupport/agent_process.h"
 #include "testsupport/temp_handset.h"
 #include "tools/pcsync/content_requests.h"
@@ -79,29 +80,7 @@ std::vector<uint8_t> Content(size_t size) {
   return content;
 }
 
-struct Session {
-  std::unique_ptr<testsupport::AgentProcess> agent;
-  pcsync::SyncClient client;
-};
-
-bool Open(const testsupport::TempHandset& handset, Session* s) {
-  std::string error;
-  s->agent = testsupport::StartDeviceAgent(handset, &error);
-  if (!s->agent) {
-    std::fprintf(stderr, "cannot start DeviceAgent: %s\n", error.c_str());
-    return false;
-  }
-  if (!s->client.Connect(handset.address()) || !s->client.Greet()) {
-    std::fprintf(stderr, "no session: %s\n", s->client.error().c_str());
-    return false;
-  }
-  return true;
-}
-
-void Close(Session* s) {
-  s->client.Goodbye();
-  s->agent->WaitForExit(std::chrono::seconds(10));
-}
+using bench::Session;
 
 struct Transfer {
   double seconds = 0;
@@ -115,7 +94,7 @@ struct Transfer {
 Transfer Upload(const testsupport::TempHandset& handset, const std::vector<uint8_t>& content) {
   Transfer t;
   Session s;
-  if (!Open(handset, &s)) return t;
+  if (!s.Open(handset)) return t;
   t.idle_kib = StatusKiB(s.agent->pid(), "VmRSS:");
   const double cpu = CpuSeconds(s.agent->pid());
   pcsync::UploadBegin begin;
@@ -134,7 +113,7 @@ Transfer Upload(const testsupport::TempHandset& handset, const std::vector<uint8
   t.seconds = Since(start);
   t.cpu_seconds = CpuSeconds(s.agent->pid()) - cpu;
   t.peak_kib = StatusKiB(s.agent->pid(), "VmHWM:");
-  Close(&s);
+  s.Close();
   if (!t.ok) std::fprintf(stderr, "upload failed: %s\n", s.client.error().c_str());
   return t;
 }
@@ -143,7 +122,7 @@ Transfer Upload(const testsupport::TempHandset& handset, const std::vector<uint8
 Transfer ReadBack(const testsupport::TempHandset& handset, const std::vector<uint8_t>& content) {
   Transfer t;
   Session s;
-  if (!Open(handset, &s)) return t;
+  if (!s.Open(handset)) return t;
   t.idle_kib = StatusKiB(s.agent->pid(), "VmRSS:");
   const double cpu = CpuSeconds(s.agent->pid());
   pcsync::Download download;
@@ -153,7 +132,7 @@ Transfer ReadBack(const testsupport::TempHandset& handset, const std::vector<uin
   t.seconds = Since(start);
   t.cpu_seconds = CpuSeconds(s.agent->pid()) - cpu;
   t.peak_kib = StatusKiB(s.agent->pid(), "VmHWM:");
-  Close(&s);
+  s.Close();
   if (!t.ok) std::fprintf(stderr, "read-back failed: %s\n", download.error.c_str());
   return t;
 }
@@ -242,14 +221,14 @@ double PlainStopAndWait(const std::string& file, size_t size, bool upload) {
 
 double RoundTrips(const testsupport::TempHandset& handset, int count) {
   Session s;
-  if (!Open(handset, &s)) return 0;
+  if (!s.Open(handset)) return 0;
   const auto start = Clock::now();
   for (int i = 0; i < count; ++i) {
     std::optional<pcsync::Reply> reply = s.client.Call(0x101);
     if (!reply || !reply->ok()) return 0;
   }
   const double rate = count / Since(start);
-  Close(&s);
+  s.Close();
   return rate;
 }
 
@@ -274,12 +253,12 @@ double PlainScan(const fs::path& folder) {
 
 double PlaylistQuery(const testsupport::TempHandset& handset, size_t* lines) {
   Session s;
-  if (!Open(handset, &s)) return 0;
+  if (!s.Open(handset)) return 0;
   const auto start = Clock::now();
   std::optional<pcsync::Reply> reply =
       s.client.Call(wire::kCommandPlaylistQuery, pcsync::TextPayload(""));
   const double seconds = Since(start);
-  Close(&s);
+  s.Close();
   std::optional<pcsync::PlaylistAnswer> answer =
       reply ? pcsync::ReadPlaylistAnswer(reply->payload) : std::nullopt;
   *lines = answer ? answer->count : 0;

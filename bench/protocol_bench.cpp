@@ -9,9 +9,8 @@
 
 #include "agent/protocol/wire/coding.h"
 #include "agent/protocol/wire/frame_format.h"
-#include "testsupport/agent_process.h"
+#include "bench/bench_session.h"
 #include "testsupport/temp_handset.h"
-#include "tools/pcsync/sync_client.h"
 
 namespace {
 
@@ -37,17 +36,9 @@ void ChecksumThroughput() {
 int RoundTrips(int requests) {
   testsupport::HandsetOptions options;
   testsupport::TempHandset handset(options);
-  std::string error;
-  auto agent = testsupport::StartDeviceAgent(handset, &error);
-  if (!agent) {
-    std::fprintf(stderr, "cannot start DeviceAgent: %s\n", error.c_str());
-    return 1;
-  }
-  pcsync::SyncClient client;
-  if (!client.Connect(handset.address()) || !client.Greet()) {
-    std::fprintf(stderr, "no session: %s\n", client.error().c_str());
-    return 1;
-  }
+  bench::Session session;
+  if (!session.Open(handset)) return 1;
+  pcsync::SyncClient& client = session.client;
   const auto start = Clock::now();
   for (int i = 0; i < requests; ++i) {
     auto reply = client.Call(0x101);
@@ -60,8 +51,7 @@ int RoundTrips(int requests) {
   std::printf("round trips: %.1f requests/s (%d in %.3f s; pacing bound %.1f/s at %d ms)\n",
               requests / s, requests, s, 1000.0 / options.receive_pause_ms,
               options.receive_pause_ms);
-  client.Goodbye();
-  agent->WaitForExit(std::chrono::milliseconds(3000));
+  session.Close(std::chrono::milliseconds(3000));
   return 0;
 }
 

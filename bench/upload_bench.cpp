@@ -13,6 +13,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/bench_session.h"
 #include "testsupport/agent_process.h"
 #include "testsupport/temp_handset.h"
 #include "tools/pcsync/file_upload.h"
@@ -44,28 +45,11 @@ long ProcessFigureKib(pid_t pid, const std::string& key) {
   return -1;
 }
 
-struct Session {
+struct Session : bench::Session {
   testsupport::TempHandset handset;
-  std::unique_ptr<testsupport::AgentProcess> agent;
-  pcsync::SyncClient client;
 
-  bool Start() {
-    std::string error;
-    agent = testsupport::StartDeviceAgent(handset, &error);
-    if (!agent) {
-      std::fprintf(stderr, "cannot start DeviceAgent: %s\n", error.c_str());
-      return false;
-    }
-    if (!client.Connect(handset.address()) || !client.Greet()) {
-      std::fprintf(stderr, "no session: %s\n", client.error().c_str());
-      return false;
-    }
-    return true;
-  }
-  ~Session() {
-    client.Goodbye();
-    if (agent) agent->WaitForExit(std::chrono::seconds(5));
-  }
+  bool Start() { return Open(handset); }
+  ~Session() { Close(std::chrono::seconds(5)); }
 };
 
 int UploadThroughput(size_t mib) {
