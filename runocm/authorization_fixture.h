@@ -96,6 +96,18 @@ class AuthorizationTest : public PortalTest {
     return std::exchange(g_events, {});
   }
 
+  // Runs the message loop until the client has `count` events (or more), or `limit` passes.
+  bool PumpUntilEvents(size_t count, std::chrono::seconds limit = std::chrono::seconds(60)) {
+    const auto end = Clock::now() + limit;
+    platform::SetWindowTimer(client_, 1, 100);  // wakes the loop to look at the clock
+    platform::WindowMessage m;
+    while (g_events.size() < count && Clock::now() < end && platform::GetMessage(&m)) {
+      platform::DispatchWindowMessage(m);
+    }
+    platform::KillWindowTimer(client_, 1);
+    return g_events.size() >= count;
+  }
+
   void Drain() {
     platform::WindowMessage m;
     while (platform::PeekMessage(&m, true)) platform::DispatchWindowMessage(m);
