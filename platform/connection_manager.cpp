@@ -99,6 +99,8 @@ struct Connection {
   WindowHandle window = nullptr;
   uint32_t message = 0;
   uint32_t network = 0;
+  uint32_t flags = 0;
+  uint32_t priority = 0;
   uint32_t status = kConnectionUnknown;
   bool outcome_pending = false;
   uint32_t outcome = 0;
@@ -124,6 +126,8 @@ class Connections {
     c.window = request.window;
     c.message = request.message;
     c.network = request.network;
+    c.flags = request.flags;
+    c.priority = request.priority;
     c.outcome_pending = settings.has_outcome;
     c.outcome = settings.outcome;
     c.due = Clock::now() + std::chrono::milliseconds(settings.connect_after_ms);
@@ -158,11 +162,11 @@ class Connections {
     if (!EnsureRunDir() || (mkdir(NetDir().c_str(), 0755) != 0 && errno != EEXIST)) {
       return ResultFromErrno(errno);
     }
-    char status[16];
-    std::snprintf(status, sizeof status, "0x%02X", c.status);
-    return ReplaceFileText(
-        NetDir() + "/" + ConnectionName(handle),
-        std::string("status = ") + status + "\nnetwork = " + std::to_string(c.network) + "\n");
+    char text[96];
+    std::snprintf(text, sizeof text,
+                  "status = 0x%02X\nnetwork = %u\nflags = 0x%X\npriority = 0x%X\n", c.status,
+                  c.network, c.flags, c.priority);
+    return ReplaceFileText(NetDir() + "/" + ConnectionName(handle), text);
   }
 
   // Called with the lock held.
@@ -269,6 +273,24 @@ Result MapConnectionName(std::string_view name, uint32_t* network) {
   return Result::kNotFound;
 }
 
+Result MapNetworkAddress(std::string_view address, uint32_t* network) {
+  size_t scheme_end = address.find("://");
+  if (scheme_end == std::string_view::npos || scheme_end == 0 || scheme_end + 3 >= address.size() ||
+      address[scheme_end + 3] == '/') {
+    return Result::kInvalid;
+  }
+  NetworkSettings settings;
+  std::string error;
+  if (!LoadNetworkSettings(&settings, &error)) return Result::kInvalid;
+  for (size_t i = 0; i < settings.destinations.size(); ++i) {
+    if (settings.destinations[i] == "The Internet") {
+      *network = static_cast<uint32_t>(i + 1);
+      return Result::kOk;
+    }
+  }
+  return Result::kNotFound;
+}
+
 Result RequestConnection(const ConnectionRequest& request, uint32_t* handle) {
   NetworkSettings settings;
   std::string error;
@@ -324,6 +346,8 @@ Result ListConnections(std::vector<ConnectionEntry>* connections) {
     while (std::getline(in, line)) {
       if (line.starts_with("status =")) ParseNumber(line.substr(8), &c.status);
       if (line.starts_with("network =")) ParseNumber(line.substr(9), &c.network);
+      if (line.starts_with("flags =")) ParseNumber(line.substr(7), &c.flags);
+      if (line.starts_with("priority =")) ParseNumber(line.substr(10), &c.priority);
     }
     connections->push_back(c);
   }

@@ -14,9 +14,9 @@
 //   interface = lo          ; the host interface whose counters the dial-up link shows
 //
 // The state of the data connections is handset-wide: each connection is the file
-// run/net/<pid>.<handle> ("status = 0x10", "network = 1"); a line written to
-// run/net/<pid>.<handle>.send (a status number) is delivered by the owning process to its window
-// as if the network had sent it. Any thread.
+// run/net/<pid>.<handle> ("status = 0x10", "network = 1", "flags = 0x10", "priority = 0x200"); a
+// line written to run/net/<pid>.<handle>.send (a status number) is delivered by the owning process
+// to its window as if the network had sent it. Any thread.
 #pragma once
 
 #include <cstdint>
@@ -59,6 +59,11 @@ Result DestinationNetworkAt(uint32_t index, DestinationNetwork* network);
 
 // The identifier a connection name maps to; kNotFound for an unknown name.
 Result MapConnectionName(std::string_view name, uint32_t* network);
+
+// The destination network an address ("http://host/...") goes to: the one described as
+// "The Internet". kInvalid for an address without a scheme and host, kNotFound when the handset
+// has no such destination.
+Result MapNetworkAddress(std::string_view address, uint32_t* network);
 
 struct ConnectionRequest {
   uint32_t network = 0;
@@ -106,6 +111,8 @@ struct ConnectionEntry {
   uint32_t handle = 0;
   uint32_t status = kConnectionUnknown;
   uint32_t network = 0;
+  uint32_t flags = 0;     // as requested
+  uint32_t priority = 0;  // as requested
   bool owner_lives = false;
 };
 

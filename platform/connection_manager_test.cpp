@@ -101,6 +101,41 @@ TEST_F(ConnectionManagerTest, DestinationsAndNamesComeFromTheSettings) {
   EXPECT_NE(error.find("outcome"), std::string::npos) << error;
 }
 
+TEST_F(ConnectionManagerTest, AddressesGoToTheInternetAndRequestsKeepTheirFlags) {
+  struct Case {
+    const char* address;
+    Result result;
+    uint32_t network;
+  } cases[] = {
+      {"http://portal.qrv.co.kr/", Result::kOk, 2}, {"https://example.com", Result::kOk, 2},
+      {"portal.qrv.co.kr", Result::kInvalid, 0},    {"http://", Result::kInvalid, 0},
+      {"http:///path", Result::kInvalid, 0},        {"://host", Result::kInvalid, 0},
+  };
+  for (const Case& c : cases) {
+    uint32_t network = 0;
+    EXPECT_EQ(MapNetworkAddress(c.address, &network), c.result) << c.address;
+    EXPECT_EQ(network, c.network) << c.address;
+  }
+  WriteSettings("destinations = ISP 설정\noutcome = none\n");
+  uint32_t network = 0;
+  EXPECT_EQ(MapNetworkAddress("http://portal.qrv.co.kr/", &network), Result::kNotFound);
+
+  ConnectionRequest request;
+  request.network = 1;
+  request.flags = 0x10;
+  request.priority = 0x2000;
+  request.window = window_;
+  request.message = kStatusMessage;
+  uint32_t handle = 0;
+  ASSERT_EQ(RequestConnection(request, &handle), Result::kOk);
+  std::vector<ConnectionEntry> connections;
+  ASSERT_EQ(ListConnections(&connections), Result::kOk);
+  ASSERT_EQ(connections.size(), 1u);
+  EXPECT_EQ(connections[0].flags, 0x10u);
+  EXPECT_EQ(connections[0].priority, 0x2000u);
+  ReleaseConnection(handle);
+}
+
 TEST_F(ConnectionManagerTest, RequestIsAnsweredByTheNetworkOutcome) {
   // Long enough that a busy machine still looks before the outcome comes.
   WriteSettings("connect_after_ms = 1000\n");
