@@ -45,15 +45,12 @@ QRVCM_EXPORT int32_t QrvCheckNoSVC(void) {
   return Guarded(QRV_OK, [] { return TelephonyReportsNoService() ? QRV_ERR_NO : QRV_OK; });
 }
 
-QRVCM_EXPORT int32_t QrvConnect(struct HandsetWindow*) {
-  // Bringing the connection up comes with the connection manager; until then no connect thread
-  // can be started.
-  return QRV_ERR_BUSY;
+QRVCM_EXPORT int32_t QrvConnect(struct HandsetWindow* client) {
+  return Guarded(QRV_ERR_BUSY, [&] { return DataConnection().Connect(client); });
 }
 
 QRVCM_EXPORT int32_t QrvDisconnect(void) {
-  // Taking the connection down comes with the connection manager; no connection is ever up.
-  return QRV_ERR_OFFLINE;
+  return Guarded(QRV_ERR_OFFLINE, [] { return DataConnection().Disconnect(); });
 }
 
 QRVCM_EXPORT int32_t QrvGetAntennaLevel(uint32_t* level) {
@@ -156,9 +153,8 @@ QRVCM_EXPORT int32_t QrvGetModemConfig(int32_t* auto_find, char16_t* device_name
 
 QRVCM_EXPORT int32_t QrvGetProxyInfo(void) { return QRV_OK; }
 
-QRVCM_EXPORT int32_t QrvGetStatistics(uint32_t*, uint32_t*) {
-  // The link's counters come with the connection; offline there are none.
-  return QRV_ERR_OFFLINE;
+QRVCM_EXPORT int32_t QrvGetStatistics(uint32_t* first, uint32_t* second) {
+  return Guarded(QRV_ERR_OFFLINE, [&] { return DataConnection().Statistics(first, second); });
 }
 
 QRVCM_EXPORT int32_t QrvGetUserAgentHeader(char16_t* header) {

@@ -23,7 +23,7 @@ using SettingBuffer = std::array<char16_t, 256>;
 void ConstructLibrary() {
   SetModelCode(kModelCodeBeforeDetection);
   g_modem_channel = std::make_unique<CModemChannel>();
-  g_data_connection = std::make_unique<CDataConnection>();
+  g_data_connection = std::make_unique<CDataConnection>(*g_modem_channel);
   g_port_candidates = std::make_unique<CPortCandidates>();
 }
 
@@ -61,6 +61,13 @@ void AttachLibrary(void* module) {
 
 void DestroyLibrary() {
   g_port_candidates.reset();
+  if (g_data_connection != nullptr && !g_data_connection->WaitForConnectThreads()) {
+    // A connect thread still runs after the grace: it keeps the two instances it works on (and,
+    // the library never being unmapped, their code). They are left, not freed beneath it.
+    (void)g_data_connection.release();
+    (void)g_modem_channel.release();
+    return;
+  }
   g_data_connection.reset();
   g_modem_channel.reset();
 }

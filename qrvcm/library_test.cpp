@@ -2,7 +2,6 @@
 // steps, and the destruction.
 #include "qrvcm/library.h"
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,6 +11,7 @@
 #include "qrvcm/include/qrvcm.h"
 #include "qrvcm/library_fixture.h"
 #include "qrvcm/settings_registry.h"
+#include "testsupport/run_command.h"
 
 namespace qrvcm {
 namespace {
@@ -154,27 +154,21 @@ TEST_F(Library, PhoneStatusWatchReportsBit0x1000Only) {
   platform::DestroyHandsetWindow(client);
 }
 
-TEST_F(Library, LoadUnloadCyclesOfTheSharedLibraryLeaveNothingBehind) {
+TEST_F(Library, UnloadWhileTheConnectThreadRunsLeavesTheLibraryMapped) {
+  // In a process of its own: the library, once loaded, stays for the rest of that process.
   UseHandset();
-  platform::WindowHandle previous = nullptr;
-  for (int cycle = 0; cycle < 3; ++cycle) {
-    void* library = dlopen(QRVCM_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(library, nullptr) << dlerror();
-    platform::WindowHandle window = platform::FindLocalWindow(kHiddenWindowClass);
-    ASSERT_NE(window, nullptr) << "cycle " << cycle;
-    EXPECT_NE(window, previous) << "cycle " << cycle;
-    auto cur_state = reinterpret_cast<int32_t (*)()>(dlsym(library, "QrvGetCurState"));
-    ASSERT_NE(cur_state, nullptr);
-    EXPECT_EQ(cur_state(), CS_IDLE);
-    ASSERT_EQ(dlclose(library), 0);
-    EXPECT_FALSE(platform::IsLiveWindow(window)) << "cycle " << cycle;
-    EXPECT_EQ(platform::FindLocalWindow(kHiddenWindowClass), nullptr) << "cycle " << cycle;
-    previous = window;
-  }
-  // Nothing of the class is left registered either.
-  platform::WindowClassSpec spec{kHiddenWindowClass, &platform::DefaultWindowProcedure, false};
-  EXPECT_EQ(platform::RegisterWindowClass(spec), platform::Result::kOk);
-  EXPECT_EQ(platform::UnregisterWindowClass(kHiddenWindowClass), platform::Result::kOk);
+  handset::PhoneSettings phone;
+  phone.wipi_min = "01612345678";
+  SetPhone(phone);
+  testsupport::CommandOutcome run = testsupport::RunCommand(
+      {QRVCM_DLOPEN_CLIENT_PATH, QRVCM_LIBRARY_PATH},
+      "HANDSET_QUIET=1 HANDSET_ROOT=" + testsupport::ShellQuote(handset_->root()));
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_EQ(run.output,
+            "connect 0\n"
+            "mapped after unload: yes\n"
+            "connection requested: yes\n"
+            "online after loading again: yes\n");
 }
 
 }  // namespace
