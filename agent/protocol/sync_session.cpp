@@ -20,11 +20,6 @@ namespace {
 
 constexpr int kListenBacklog = 5;
 constexpr size_t kGreetingSize = 64;
-void EndProcess(int exit_code) {
-  std::fflush(nullptr);
-  _exit(exit_code);
-}
-
 std::atomic<ProcessEndHook> g_end_hook{nullptr};
 std::atomic<ReplySendHook> g_send_hook{nullptr};
 
@@ -96,6 +91,11 @@ int OpenListener(const SyncEndpoint& endpoint) {
 }
 
 }  // namespace
+
+void EndProcess(int exit_code) {
+  std::fflush(nullptr);
+  _exit(exit_code);
+}
 
 long SendReplyBytes(std::span<const uint8_t> frame) {
   if (ReplySendHook hook = g_send_hook.load()) return hook(frame);

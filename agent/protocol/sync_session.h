@@ -47,8 +47,12 @@ void EndSync();
 // True once EndSync has begun.
 bool SyncEnding();
 
-// How the process ends. The default flushes standard streams and ends with _exit(code), so no
-// static destructor runs under live threads. Tests and the fuzzer install one that returns.
+// Flushes the standard streams and ends the process with _exit(exit_code), so that no static
+// destructor runs under live threads.
+[[noreturn]] void EndProcess(int exit_code);
+
+// How the process ends after EndSync: EndProcess unless a hook is set. DeviceAgent's hook also
+// withdraws its windows; tests install one that returns.
 using ProcessEndHook = void (*)(int exit_code);
 void SetProcessEndHook(ProcessEndHook hook);  // nullptr restores the default
 
