@@ -1,5 +1,6 @@
 #include "agent/content/file_access.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/code_page.h"
@@ -11,6 +12,9 @@ namespace {
 constexpr size_t kShortPathUnits = 256;
 constexpr size_t kPathUnits = kMaxPathLength + 1;
 constexpr int64_t kSizeUnreadable = -8;
+
+// Bytes the writes may still store; negative when writes are not limited (SetWriteRoomForTesting).
+int64_t g_write_room = -1;
 
 platform::FileMode PlatformMode(OpenMode mode, bool* known) {
   *known = true;
@@ -73,8 +77,15 @@ size_t FileRead(const FileHandle& file, void* buffer, size_t n) {
 }
 
 size_t FileWrite(const FileHandle& file, const void* buffer, size_t n) {
-  return file ? file->Write(buffer, n) : 0;
+  if (!file) return 0;
+  if (g_write_room < 0) return file->Write(buffer, n);
+  const size_t allowed = std::min(n, static_cast<size_t>(g_write_room));
+  const size_t written = allowed == 0 ? 0 : file->Write(buffer, allowed);
+  g_write_room -= static_cast<int64_t>(written);
+  return written;
 }
+
+void SetWriteRoomForTesting(int64_t bytes) { g_write_room = bytes; }
 
 bool FileReadLine(const FileHandle& file, char* buffer, size_t size) {
   // Room for one byte and the zero at least; with less no line could ever be delivered.

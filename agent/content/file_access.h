@@ -27,6 +27,9 @@ FileHandle FileOpen(std::string_view path, OpenMode mode);
 void FileClose(FileHandle& file);  // closes and empties the handle
 size_t FileRead(const FileHandle& file, void* buffer, size_t n);
 size_t FileWrite(const FileHandle& file, const void* buffer, size_t n);
+// Tests: from now on the writes store `bytes` more bytes in all, and then write short as on a
+// full storage; a negative value lifts the limit (the default).
+void SetWriteRoomForTesting(int64_t bytes);
 // The next line including its line feed, at most size - 1 bytes, then a zero byte. Returns false
 // (buffer untouched) at the end of the file.
 bool FileReadLine(const FileHandle& file, char* buffer, size_t size);
