@@ -7,6 +7,7 @@
 
 #include "qrvcm/connection_fixture.h"
 #include "qrvcm/settings_registry.h"
+#include "testsupport/run_command.h"
 
 namespace qrvcm {
 namespace {
@@ -272,6 +273,37 @@ TEST_F(Connect, TimerMessageAndRelayReachTheClient) {
   EXPECT_EQ(EventsUntil(3),
             (std::vector<Event>{
                 {QRV_EVT_DIALING, 0}, {QRV_EVT_DISCONNECTED, 0}, {QRV_EVT_RELAY, 0xABC}}));
+}
+
+TEST_F(Connect, OtherProcessesReachTheHiddenWindow) {
+  Start(kModel1, kWaitForNetwork);
+  WriteNumber(kLM, kPhoneStateKey, "Status", 0x20);
+  ConnectAndDial();
+  const std::string handset =
+      "HANDSET_QUIET=1 HANDSET_ROOT=" + testsupport::ShellQuote(handset_->root());
+  // By class alone: the hidden window has no title.
+  testsupport::CommandOutcome run = testsupport::RunCommand(
+      {HANDSET_HANDSETCTL_PATH, "post", kHiddenWindowClass, "0xCCCD", "0x1234", "0"}, handset);
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_EQ(EventsUntil(2).back(), (Event{QRV_EVT_RELAY, 0x1234}));
+  // The phone software's status changed by another process: only bit 0x1000 is reported.
+  struct Change {
+    const char* status;
+    size_t events_after;
+  } changes[] = {{"0x1020", 3}, {"0x20", 4}, {"0x10020", 4}};
+  for (const Change& change : changes) {
+    run =
+        testsupport::RunCommand({HANDSET_HANDSETCTL_PATH, "reg", "set",
+                                 "HKLM\\System\\State\\Phone", "Status", "--dword", change.status},
+                                handset);
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    PumpUntil([&] { return events_.size() >= change.events_after; });
+  }
+  PumpFor(300);
+  EXPECT_EQ(events_, (std::vector<Event>{{QRV_EVT_DIALING, 0},
+                                         {QRV_EVT_RELAY, 0x1234},
+                                         {QRV_EVT_PHONE_FLAG_SET, 0},
+                                         {QRV_EVT_PHONE_FLAG_CLEAR, 0}}));
 }
 
 TEST_F(Connect, AnotherProcessConnectionIsNotOurs) {
