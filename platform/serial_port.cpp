@@ -209,6 +209,12 @@ Result ReadArrivedBytes(const SerialPort& port, std::span<uint8_t> buffer, size_
   }
 }
 
+Result DiscardArrivedBytes(const SerialPort& port) {
+  if (!port.valid()) return Result::kInvalid;
+  if (tcflush(port.descriptor(), TCIFLUSH) != 0) return ResultFromErrno(errno);
+  return Result::kOk;
+}
+
 void CloseSerialPort(SerialPort* port) {
   if (!port->valid()) return;
   // The exclusive mark belongs to the device, not to this descriptor: left set, it would refuse

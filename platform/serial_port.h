@@ -70,6 +70,10 @@ Result WriteSerialPort(const SerialPort& port, std::span<const uint8_t> bytes,
 // nothing has. kIoError when the device has gone.
 Result ReadArrivedBytes(const SerialPort& port, std::span<uint8_t> buffer, size_t* count);
 
+// Drops what has arrived and not been read yet (the tail of an earlier answer, a flood), so that
+// the next read starts with what comes after this call.
+Result DiscardArrivedBytes(const SerialPort& port);
+
 // Gives up exclusive use (so that the next open succeeds) and closes. An invalid port is left
 // alone.
 void CloseSerialPort(SerialPort* port);

@@ -95,6 +95,40 @@ TEST_F(SerialPortTest, ConfiguresARawLineThatReadsWhatArrived) {
   EXPECT_EQ(got, reply);
 }
 
+TEST_F(SerialPortTest, DiscardDropsWhatArrivedEvenAcrossAReopen) {
+  SerialPort port;
+  ASSERT_EQ(OpenSerialPort("COM7:", &port), Result::kOk);
+  ASSERT_EQ(ConfigureSerialPort(port), Result::kOk);
+  // More than one read takes: what is not read stays on the line, also after the port is closed
+  // and opened again.
+  const std::string flood(5000, 'x');
+  ASSERT_EQ(write(master_.get(), flood.data(), flood.size()), static_cast<ssize_t>(flood.size()));
+  usleep(50000);
+  uint8_t buffer[1023];
+  size_t count = 0;
+  ASSERT_EQ(ReadArrivedBytes(port, buffer, &count), Result::kOk);
+  EXPECT_EQ(count, sizeof buffer);
+  CloseSerialPort(&port);
+  ASSERT_EQ(OpenSerialPort("COM7:", &port), Result::kOk);
+  ASSERT_EQ(ConfigureSerialPort(port), Result::kOk);
+  ASSERT_EQ(ReadArrivedBytes(port, std::span<uint8_t>(buffer, 1), &count), Result::kOk);
+  EXPECT_EQ(count, 1u) << "the rest is still there";
+
+  ASSERT_EQ(DiscardArrivedBytes(port), Result::kOk);
+  ASSERT_EQ(ReadArrivedBytes(port, buffer, &count), Result::kOk);
+  EXPECT_EQ(count, 0u);
+  ASSERT_EQ(write(master_.get(), "fresh", 5), 5);
+  std::string got;
+  for (int i = 0; i < 100 && got.size() < 5; ++i) {
+    ASSERT_EQ(ReadArrivedBytes(port, buffer, &count), Result::kOk);
+    got.append(reinterpret_cast<char*>(buffer), count);
+    if (got.size() < 5) usleep(10000);
+  }
+  EXPECT_EQ(got, "fresh");
+  CloseSerialPort(&port);
+  EXPECT_EQ(DiscardArrivedBytes(port), Result::kInvalid);
+}
+
 TEST_F(SerialPortTest, ExclusiveUseEndsWithTheClose) {
   SerialPort port;
   ASSERT_EQ(OpenSerialPort("COM7:", &port), Result::kOk);

@@ -67,6 +67,10 @@ CModemChannel::Outcome CModemChannel::Exchange(const AtCommand& at, std::u16stri
       return Outcome::kNoLine;
     }
   }
+  // The reply read must be this command's: what is still on the line (the tail of a late
+  // answer, the rest of a flood beyond the 1023 bytes read) stays there also across a close and
+  // an open of the port, and would be taken for it.
+  platform::DiscardArrivedBytes(m_port);
   std::span<const uint8_t> command(reinterpret_cast<const uint8_t*>(at.command.data()),
                                    at.command.size());
   if (!platform::Ok(platform::WriteSerialPort(m_port, command))) {

@@ -3,10 +3,11 @@
 // instance, made at load and destroyed at unload.
 //
 // An exchange opens the port when none is open (115200 8N1, raw, reads that return at once),
-// writes its command, waits 250 ms, reads once (at most 1023 bytes) and looks for "\r\nOK\r\n"
-// and its tag (at_reply.h). The location exchange leaves the port open; the subscriber-number,
-// level and time exchanges close it, except on model codes 12 to 16, whose closing does nothing
-// and which learn those three from the telephony library's WIPI record instead.
+// drops what an earlier answer left on the line, writes its command, waits 250 ms, reads once
+// (at most 1023 bytes) and looks for "\r\nOK\r\n" and its tag (at_reply.h). The location
+// exchange leaves the port open; the subscriber-number, level and time exchanges close it, except
+// on model codes 12 to 16, whose closing does nothing and which learn those three from the
+// telephony library's WIPI record instead.
 //
 // Integer fields are atomics and texts are TextFields, so any thread may read and write them.
 // The port belongs to one exchange at a time: a second exchange on another thread waits for the

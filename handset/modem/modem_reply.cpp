@@ -25,12 +25,12 @@ std::string NetworkTime(const ModemSettings& settings, const std::tm& now) {
   return text;
 }
 
-// Noise from a small generator: line ends, letters, control and high bytes, but never an "O"
-// or "o", so that no "OK" can appear in it.
-std::string Noise(unsigned sequence) {
+// `size` bytes of noise from a small generator: line ends, letters, control and high bytes, but
+// never an "O" or "o", so that no "OK" can appear in it.
+std::string Noise(unsigned sequence, size_t size = 48) {
   std::string noise;
   uint32_t x = 0x9E3779B9u ^ (sequence * 2654435761u);
-  for (int i = 0; i < 48; ++i) {
+  for (size_t i = 0; i < size; ++i) {
     x = x * 1664525u + 1013904223u;
     char c = static_cast<char>(x >> 24);
     if (c == 'O' || c == 'o') c = '#';
@@ -98,6 +98,7 @@ ModemAnswer AnswerModemCommand(ModemCommand command, const ModemSettings& s, con
     for (char& c : answer.value) c = Lower(c);
     for (char& c : answer.ok) c = Lower(c);
   }
+  if (s.flood_bytes > 0) answer.value.insert(0, Noise(sequence, s.flood_bytes));
   return answer;
 }
 

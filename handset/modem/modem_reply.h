@@ -25,7 +25,7 @@ enum class ModemCommand { kDial, kLocation, kLevel, kPing, kAttention, kUnknown 
 ModemCommand RecogniseModemCommand(std::string_view line);
 
 // An answer in two parts: `value` goes at once (after the settings' delay), `ok` after
-// late_ok_ms more. Both empty: the modem stays silent.
+// late_ok_ms more. Both empty: the modem stays silent. A flood's noise starts `value`.
 struct ModemAnswer {
   std::string value;
   std::string ok;

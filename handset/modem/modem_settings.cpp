@@ -57,7 +57,11 @@ bool IsModemSettingKey(std::string_view key) {
                                                "no_cr_after_pilot_pn",
                                                "no_comma_after_time_tag",
                                                "silent",
-                                               "garbage"};
+                                               "garbage",
+                                               "flood_bytes",
+                                               "piece_bytes",
+                                               "piece_pause_ms",
+                                               "hang_up_after_bytes"};
   for (std::string_view k : kKeys) {
     if (k == key) return true;
   }
@@ -117,6 +121,14 @@ bool SetModemSetting(ModemSettings* settings, std::string_view key, std::string_
     ok = ParseTruth(value, &s.silent);
   } else if (key == "garbage") {
     ok = ParseTruth(value, &s.garbage);
+  } else if (key == "flood_bytes") {
+    ok = ParseInteger(value, &s.flood_bytes);
+  } else if (key == "piece_bytes") {
+    ok = ParseInteger(value, &s.piece_bytes);
+  } else if (key == "piece_pause_ms") {
+    ok = ParseInteger(value, &s.piece_pause_ms);
+  } else if (key == "hang_up_after_bytes") {
+    ok = ParseInteger(value, &s.hang_up_after_bytes);
   } else {
     *error = "unknown modem setting \"" + std::string(key) + "\"";
     return false;
@@ -176,7 +188,11 @@ std::string ModemSettingsText(const ModemSettings& s) {
       << "no_cr_after_pilot_pn = " << Text(s.no_cr_after_pilot_pn) << "\n"
       << "no_comma_after_time_tag = " << Text(s.no_comma_after_time_tag) << "\n"
       << "silent = " << Text(s.silent) << "\n"
-      << "garbage = " << Text(s.garbage) << "\n";
+      << "garbage = " << Text(s.garbage) << "\n"
+      << "flood_bytes = " << s.flood_bytes << "\n"
+      << "piece_bytes = " << s.piece_bytes << "\n"
+      << "piece_pause_ms = " << s.piece_pause_ms << "\n"
+      << "hang_up_after_bytes = " << s.hang_up_after_bytes << "\n";
   return out.str();
 }
 

@@ -18,7 +18,12 @@
 //   no_cr_after_pilot_pn = no   ;   end the location line with a bare line feed,
 //   no_comma_after_time_tag = no ;  a blank instead of the comma after the time tag,
 //   silent = no                 ;   answer nothing,
-//   garbage = no                ;   answer noise with no OK in it
+//   garbage = no                ;   answer noise with no OK in it,
+//   flood_bytes = 0             ;   this many bytes of such noise before each answer,
+//   piece_bytes = 0             ;   send each answer this many bytes at a time (0: whole),
+//   piece_pause_ms = 0          ;     pausing this long between the pieces,
+//   hang_up_after_bytes = 0     ;   hang up after this many bytes of an answer (0: never); the
+//                               ;     modem then serves no more until it is opened again
 //
 // Values are the text after "=" with blanks trimmed; yes/no, 1/0 and true/false are truth
 // values. Unknown keys are ignored. Pure data and files; any thread.
@@ -47,6 +52,10 @@ struct ModemSettings {
   bool no_comma_after_time_tag = false;
   bool silent = false;
   bool garbage = false;
+  uint32_t flood_bytes = 0;
+  uint32_t piece_bytes = 0;
+  uint32_t piece_pause_ms = 0;
+  uint32_t hang_up_after_bytes = 0;
 };
 
 // Sets one setting by its key name. False with *error (naming the key) for an unknown key or a

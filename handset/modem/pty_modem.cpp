@@ -232,12 +232,38 @@ void PtyModem::HandleLine(std::string_view line, int stop_fd) {
   ModemAnswer answer = AnswerModemCommand(RecogniseModemCommand(line), settings_, now, answered_++);
   if (answer.value.empty() && answer.ok.empty()) return;
   if (!Pause(stop_fd, settings_.delay_ms)) return;
-  Send(answer.value);
+  if (settings_.hang_up_after_bytes > 0) {
+    std::string part = (answer.value + answer.ok).substr(0, settings_.hang_up_after_bytes);
+    if (!SendInPieces(part, stop_fd)) return;
+    Record("answer " + Escaped(part));
+    HangUp();
+    return;
+  }
+  if (!SendInPieces(answer.value, stop_fd)) return;
   Record("answer " + Escaped(answer.value));
   if (answer.ok.empty()) return;
   if (!Pause(stop_fd, settings_.late_ok_ms)) return;
-  Send(answer.ok);
+  if (!SendInPieces(answer.ok, stop_fd)) return;
   Record("answer " + Escaped(answer.ok));
+}
+
+bool PtyModem::SendInPieces(std::string_view bytes, int stop_fd) {
+  const size_t piece = settings_.piece_bytes > 0 ? settings_.piece_bytes : bytes.size();
+  for (size_t at = 0; at < bytes.size(); at += piece) {
+    if (at > 0 && !Pause(stop_fd, settings_.piece_pause_ms)) return false;
+    Send(bytes.substr(at, piece));
+  }
+  return true;
+}
+
+void PtyModem::HangUp() {
+  // The terminal goes with the modem's side of it: the port's device disappears, and a reader
+  // of the far side finds the line hung up.
+  if (watch_ >= 0) close(watch_);
+  watch_ = -1;
+  if (master_ >= 0) close(master_);
+  master_ = -1;
+  Record("hung up");
 }
 
 bool PtyModem::ReadCommands(int stop_fd) {
@@ -246,7 +272,7 @@ bool PtyModem::ReadCommands(int stop_fd) {
   if (n <= 0) return false;
   pending_.append(buffer, static_cast<size_t>(n));
   size_t end;
-  while ((end = pending_.find('\r')) != std::string::npos) {
+  while (master_ >= 0 && (end = pending_.find('\r')) != std::string::npos) {
     std::string line = pending_.substr(0, end);
     pending_.erase(0, end + 1);
     size_t start = line.find_first_not_of('\n');
@@ -292,6 +318,7 @@ void PtyModem::Serve(int stop_fd) {
       }
     }
     if (fds[2].revents & POLLIN) ReadCommands(stop_fd);
+    if (master_ < 0) return;  // hung up
   }
 }
 

@@ -9,6 +9,7 @@
 //   closed             a process closed it
 //   command <line>     a command line, with \r, \n and other control bytes escaped
 //   answer <bytes>     what went back (each part of a late answer on its own line)
+//   hung up            the modem hung up mid-answer (hang_up_after_bytes) and serves no more
 //   settings <problem> the live file could not be read; the last good settings stay
 //
 // One modem per object. Open, Close and Serve belong to one thread; Events and WaitForEvent may
@@ -67,6 +68,10 @@ class PtyModem {
   bool Pause(int stop_fd, uint32_t ms);
   void HandleLine(std::string_view line, int stop_fd);
   void Send(std::string_view bytes);
+  // Sends in pieces of the settings' piece_bytes, piece_pause_ms apart; false when told to stop.
+  bool SendInPieces(std::string_view bytes, int stop_fd);
+  // Closes the terminal from the modem's side.
+  void HangUp();
   // Reads once from the terminal and answers each whole line; false when nothing was read.
   bool ReadCommands(int stop_fd);
 

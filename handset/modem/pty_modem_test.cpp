@@ -183,6 +183,43 @@ TEST_F(PtyModemTest, LateAnswersMissTheQuarterSecondRead) {
   EXPECT_EQ(events.back(), "answer \\r\\nOK\\r\\n");
 }
 
+TEST_F(PtyModemTest, FloodsSendsInPiecesAndHangsUpAsTold) {
+  const std::string dial = "\r\n*QRV*DIAL: 1012345678\r\n\r\nOK\r\n";
+  Change([](ModemSettings* s) { s->flood_bytes = 5000; });
+  std::string flooded = Exchange("AT*QRV*DIAL\r", 5000 + dial.size());
+  ASSERT_EQ(flooded.size(), 5000 + dial.size());
+  EXPECT_EQ(flooded.substr(0, 5000).find_first_of("Oo"), std::string::npos) << "no OK in the noise";
+  EXPECT_EQ(flooded.substr(5000), dial);
+
+  // Four bytes every 100 ms: a quarter second after the command only the first pieces are there.
+  Change([](ModemSettings* s) {
+    s->flood_bytes = 0;
+    s->piece_bytes = 4;
+    s->piece_pause_ms = 100;
+  });
+  ASSERT_EQ(platform::WriteSerialPort(port_, Bytes("AT*QRV*DIAL\r")), Result::kOk);
+  std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  std::string early = Collect(1, 0);
+  EXPECT_GE(early.size(), 4u);
+  EXPECT_LT(early.size(), dial.size());
+  EXPECT_EQ(early + Collect(dial.size() - early.size(), 6000), dial);
+
+  // Ten bytes, then the line is gone: the port's device with it.
+  Change([](ModemSettings* s) {
+    s->piece_bytes = 0;
+    s->hang_up_after_bytes = 10;
+  });
+  ASSERT_EQ(platform::WriteSerialPort(port_, Bytes("AT*QRV*DIAL\r")), Result::kOk);
+  ASSERT_TRUE(modem_.WaitForEvent("hung up", 1, 2000));
+  uint8_t buffer[64];
+  size_t count = 0;
+  Result read = platform::ReadArrivedBytes(port_, buffer, &count);
+  EXPECT_TRUE(read == Result::kIoError || count <= 10) << platform::ResultName(read);
+  platform::CloseSerialPort(&port_);
+  EXPECT_EQ(platform::OpenSerialPort("COM7:", &port_), Result::kNotFound);
+  EXPECT_EQ(modem_.Events().back(), "hung up");
+}
+
 TEST_F(PtyModemTest, RecordsEachCloseOfThePort) {
   std::string dial = "\r\n*QRV*DIAL: 1012345678\r\n\r\nOK\r\n";
   for (size_t round = 1; round <= 3; ++round) {
