@@ -17,12 +17,19 @@
 #include "platform/handset_root.h"
 #include "platform/host_resolver.h"
 #include "platform/socket.h"
+#include "platform/time_scale.h"
 #include "runocm/portal_answer.h"
 
 namespace runocm {
 namespace {
 
 enum class Ready { kReady, kTimedOut, kStopped, kError };
+
+// One of the fixed pauses at the handset's pace.
+std::chrono::milliseconds AtHandsetPace(std::chrono::milliseconds pause) {
+  return std::chrono::milliseconds(
+      platform::ScaledMilliseconds(static_cast<uint32_t>(pause.count())));
+}
 
 // Waits until `descriptor` has `events`, the stop is raised or `bound` passes.
 Ready WaitFor(int descriptor, short events, std::chrono::milliseconds bound, const AuthStop& stop) {
@@ -118,7 +125,7 @@ AuthExchange RunAuthExchange(std::string_view host, std::string_view request,
   for (int attempt = 0; attempt < kLookupAttempts; ++attempt) {
     lookup = platform::ResolveHostIpv4(host, &address);
     if (lookup == platform::Result::kOk) break;
-    if (!stop.Pause(kLookupPause)) {
+    if (!stop.Pause(AtHandsetPace(kLookupPause))) {
       x.outcome = ExchangeOutcome::kStopped;
       return x;
     }
@@ -132,7 +139,7 @@ AuthExchange RunAuthExchange(std::string_view host, std::string_view request,
 
   platform::Socket s(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   if (!s.valid()) return x;
-  if (!stop.Pause(kPauseBeforeConnect)) {
+  if (!stop.Pause(AtHandsetPace(kPauseBeforeConnect))) {
     x.outcome = ExchangeOutcome::kStopped;
     return x;
   }
@@ -140,7 +147,7 @@ AuthExchange RunAuthExchange(std::string_view host, std::string_view request,
   if (x.outcome != ExchangeOutcome::kAnswered) return x;
   int on = 1;
   setsockopt(s.descriptor(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-  if (!stop.Pause(kPauseBeforeSend)) {
+  if (!stop.Pause(AtHandsetPace(kPauseBeforeSend))) {
     x.outcome = ExchangeOutcome::kStopped;
     return x;
   }

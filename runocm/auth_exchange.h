@@ -1,6 +1,7 @@
 // The network part of one authorisation: find the authorisation server by name, connect to it on
 // TCP 7060, send the request and read the answer into the shared 1024-byte buffer. The pauses
-// are the handset's (500 ms after a failed lookup, before connecting and before sending); every
+// (500 ms after a failed lookup, before connecting and before sending) pass at the handset's pace
+// (platform/time_scale.h), so a demonstration or a load run can shorten them; every
 // wait on the network is bounded, so a server that stays silent cannot hold the thread: connect
 // and each receive give up after 10 s and count as failed. A raised AuthStop ends it all at once.
 // Runs on the authorisation thread.
