@@ -2,7 +2,7 @@
 
 #include <array>
 #include <atomic>
-#include <memory>
+#include <utility>
 
 #include "qrvcm/model_code.h"
 #include "qrvcm/settings_registry.h"
@@ -10,9 +10,12 @@
 namespace qrvcm {
 namespace {
 
-std::unique_ptr<CModemChannel> g_modem_channel;
-std::unique_ptr<CDataConnection> g_data_connection;
-std::unique_ptr<CPortCandidates> g_port_candidates;
+// Plain pointers, destroyed by the unload alone. Had they destructors of their own, a program that
+// loaded the library with dlopen would run those first when it ends (its exit handlers come
+// before the loader's unload), and the unload would then destroy the instances a second time.
+CModemChannel* g_modem_channel = nullptr;
+CDataConnection* g_data_connection = nullptr;
+CPortCandidates* g_port_candidates = nullptr;
 std::atomic<void*> g_module{nullptr};
 
 // Registry texts are read into 512-byte buffers.
@@ -22,9 +25,10 @@ using SettingBuffer = std::array<char16_t, 256>;
 
 void ConstructLibrary() {
   SetModelCode(kModelCodeBeforeDetection);
-  g_modem_channel = std::make_unique<CModemChannel>();
-  g_data_connection = std::make_unique<CDataConnection>(*g_modem_channel);
-  g_port_candidates = std::make_unique<CPortCandidates>();
+  // Instances of an earlier construction go once the new ones are made.
+  delete std::exchange(g_modem_channel, new CModemChannel());
+  delete std::exchange(g_data_connection, new CDataConnection(*g_modem_channel));
+  delete std::exchange(g_port_candidates, new CPortCandidates());
 }
 
 void AttachLibrary(void* module) {
@@ -60,16 +64,16 @@ void AttachLibrary(void* module) {
 }
 
 void DestroyLibrary() {
-  g_port_candidates.reset();
+  delete std::exchange(g_port_candidates, nullptr);
   if (g_data_connection != nullptr && !g_data_connection->WaitForConnectThreads()) {
     // A connect thread still runs after the grace: it keeps the two instances it works on (and,
     // the library never being unmapped, their code). They are left, not freed beneath it.
-    (void)g_data_connection.release();
-    (void)g_modem_channel.release();
+    g_data_connection = nullptr;
+    g_modem_channel = nullptr;
     return;
   }
-  g_data_connection.reset();
-  g_modem_channel.reset();
+  delete std::exchange(g_data_connection, nullptr);
+  delete std::exchange(g_modem_channel, nullptr);
 }
 
 CModemChannel& ModemChannel() { return *g_modem_channel; }

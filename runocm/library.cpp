@@ -1,17 +1,20 @@
 #include "runocm/library.h"
 
-#include <memory>
+#include <utility>
 
 namespace runocm {
 namespace {
 
-std::unique_ptr<CAuthorize> g_authorize;
+// A plain pointer, destroyed by the unload alone. With a destructor of its own, a program that
+// loaded the library with dlopen and ends without unloading it would run that first (its exit
+// handlers come before the loader's unload), and the unload would destroy the instance again.
+CAuthorize* g_authorize = nullptr;
 
 }  // namespace
 
-void ConstructLibrary() { g_authorize = std::make_unique<CAuthorize>(); }
+void ConstructLibrary() { delete std::exchange(g_authorize, new CAuthorize()); }
 
-void DestroyLibrary() { g_authorize.reset(); }
+void DestroyLibrary() { delete std::exchange(g_authorize, nullptr); }
 
 CAuthorize& Authorize() { return *g_authorize; }
 
