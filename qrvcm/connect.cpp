@@ -116,6 +116,9 @@ bool CDataConnection::RequestConnection() {
   request.priority = model_code == 16 ? kPriorityUserBackground : kPriorityHighBackground;
   request.window = m_hWnd.load();
   request.message = kConnectionStatusMessage;
+  // The connections the network has ended since the last request are given back first, so a
+  // host that connects and disconnects all day holds at most the last one.
+  ReleaseEndedConnections();
   m_hConnection = 0;
   m_nState = CS_DIALING;
   uint32_t handle = 0;
@@ -124,6 +127,10 @@ bool CDataConnection::RequestConnection() {
     return false;
   }
   m_hConnection = handle;
+  {
+    std::lock_guard lock(m_requestMutex);
+    m_requestedConnections.push_back(handle);
+  }
   if (model_code == 15) {
     platform::SetWindowTimer(m_hWnd.load(), kConnectTimerId,
                              platform::ScaledMilliseconds(kConnectTimeoutMs), &OnConnectTimeout);

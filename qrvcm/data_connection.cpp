@@ -72,6 +72,7 @@ CDataConnection::~CDataConnection() {
     m_hConnectThread.Close();
     m_startedThreads.clear();
   }
+  ReleaseEndedConnections();
   // No change may arrive at a window that is going.
   m_phoneStatusWatch.reset();
   // The window goes before its class: a class with a live window cannot be unregistered.
@@ -169,6 +170,26 @@ void CDataConnection::CleanUpAfterDisconnection() {
   m_nProxy = 0;
   m_strProxyHost.Clear();
   m_strProxyPort.Clear();
+}
+
+void CDataConnection::ReleaseEndedConnections() {
+  std::lock_guard lock(m_requestMutex);
+  std::erase_if(m_requestedConnections, [](uint32_t handle) {
+    uint32_t status = 0;
+    // Unknown to the connection manager: given back already (QrvDisconnect's release).
+    if (!platform::Ok(platform::ConnectionStatusOf(handle, &status))) return true;
+    switch (status) {
+      case platform::kConnectionDisconnected:
+      case platform::kConnectionFailed:
+      case kStatusCancelled:
+      case kStatusLinkFailed:
+      case kStatusAuthenticationFailed:
+        platform::ReleaseConnection(handle);
+        return true;
+      default:
+        return false;  // up, or still being set up
+    }
+  });
 }
 
 intptr_t CDataConnection::WindowProcedure(platform::WindowHandle window, uint32_t message,

@@ -126,6 +126,11 @@ class CDataConnection {
   // Message 0x464 on the loading thread.
   intptr_t OnConnectionStatus(platform::WindowHandle window, uint32_t status);
   void CleanUpAfterDisconnection();
+  // Gives back to the connection manager every connection requested here that the network has
+  // ended (down, failed, cancelled). Done before the next request and at unload, not when the
+  // status arrives: until the next QrvConnect the network may still speak of an ended connection
+  // and the state follows it. Any thread.
+  void ReleaseEndedConnections();
 
   CModemChannel& m_channel;
   // One QrvConnect at a time, so two callers cannot both pass the state check.
@@ -133,6 +138,11 @@ class CDataConnection {
   // Every connect thread started and not yet seen to end, for the unload (guarded by
   // m_threadMutex); the clean-up forgets m_hConnectThread but unloading still waits for it.
   std::vector<platform::ThreadHandle> m_startedThreads;
+  // Every connection requested and not yet given back (guarded by m_requestMutex). QrvDisconnect
+  // and the clean-up forget the handle, the first before the network has ended the connection,
+  // so the handle alone cannot tell which connection to give back.
+  std::mutex m_requestMutex;
+  std::vector<uint32_t> m_requestedConnections;
   std::unique_ptr<platform::RegistryWatch> m_phoneStatusWatch;
   bool m_classRegistered = false;
 };
