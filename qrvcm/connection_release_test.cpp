@@ -1,5 +1,5 @@
 // A connection that the network has ended (down, failed, cancelled) is given back to the
-// connection manager at the next request and at unload, also when QrvDisconnect forgot its handle
+// connection manager at the next request, also when QrvDisconnect forgot its handle
 // before the phone software ended the call; one still up or still being set up is kept. Without
 // it every connect / disconnect cycle left one connection behind in the connection manager.
 #include <gtest/gtest.h>
@@ -69,19 +69,6 @@ TEST_F(ConnectionRelease, AfterQrvDisconnectForgotTheHandle) {
   events_.clear();
   ConnectAndDial();
   EXPECT_FALSE(Held(first));
-}
-
-TEST_F(ConnectionRelease, AtUnload) {
-  Start(kModel1, kWaitForNetwork);
-  ConnectFully();
-  const std::string ended = ConnectionName();
-  SendStatus(ended, platform::kConnectionDisconnected);
-  events_.clear();
-  ConnectAndDial();
-  const std::string dialing = ConnectionName();
-  SendStatus(dialing, platform::kConnectionFailed);
-  Unload();
-  EXPECT_FALSE(Held(dialing)) << "ended: given back";
 }
 
 }  // namespace

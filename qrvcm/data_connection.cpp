@@ -72,7 +72,6 @@ CDataConnection::~CDataConnection() {
     m_hConnectThread.Close();
     m_startedThreads.clear();
   }
-  ReleaseEndedConnections();
   // No change may arrive at a window that is going.
   m_phoneStatusWatch.reset();
   // The window goes before its class: a class with a live window cannot be unregistered.

@@ -127,9 +127,10 @@ class CDataConnection {
   intptr_t OnConnectionStatus(platform::WindowHandle window, uint32_t status);
   void CleanUpAfterDisconnection();
   // Gives back to the connection manager every connection requested here that the network has
-  // ended (down, failed, cancelled). Done before the next request and at unload, not when the
-  // status arrives: until the next QrvConnect the network may still speak of an ended connection
-  // and the state follows it. Any thread.
+  // ended (down, failed, cancelled). Done before the next request, not when the status arrives:
+  // until the next QrvConnect the network may still speak of an ended connection and the state
+  // follows it. Not at unload either, which may come when the process ends and the platform's
+  // own statics are gone. Any thread.
   void ReleaseEndedConnections();
 
   CModemChannel& m_channel;
