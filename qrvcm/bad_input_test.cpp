@@ -24,8 +24,8 @@
 #include "qrvcm/base64.h"
 #include "qrvcm/guarded_buffer.h"
 #include "qrvcm/include/qrvcm.h"
-#include "qrvcm/library_fixture.h"
 #include "qrvcm/model_code.h"
+#include "qrvcm/modem_fixture.h"
 #include "qrvcm/settings_registry.h"
 
 namespace qrvcm {
@@ -96,35 +96,20 @@ class OneAnswerLine {
   std::thread thread_;
 };
 
-// A handset whose command channel is "COM7:", where its modem runs, and whose telephony library
-// answers the WIPI request; the library loaded on it.
-class BadInput : public LibraryTest {
+// The modem's handset, whose telephony library answers the WIPI request too.
+class BadInput : public ModemTest {
  protected:
-  void SetUp() override {
-    UseHandset();
+  void BeforeLoad() override {
     handset::PhoneSettings phone;
     phone.wipi_min = "01612345678";
     phone.wipi_signal = "0,-80,3";
     phone.wipi_time = "0,20261213120000";
     SetPhone(phone);
-    WriteText(kLM, kDevicePriorityKey, "CmdChannel", u"COM7:");
-    settings_.time = "20261213061715";
-    std::string error;
-    ASSERT_TRUE(modem_.Open("COM7:", settings_, &error)) << error;
-    ASSERT_TRUE(modem_.StartThread(&error)) << error;
-    Load();
   }
 
   void TearDown() override {
-    LibraryTest::TearDown();
+    ModemTest::TearDown();
     if (connection_ != 0) platform::ReleaseConnection(connection_);
-    modem_.Close();
-  }
-
-  void Change(const std::function<void(handset::ModemSettings*)>& edit) {
-    edit(&settings_);
-    std::string error;
-    ASSERT_TRUE(handset::SaveModemSettings(modem_.settings_file(), settings_, &error)) << error;
   }
 
   // A connection of the handset that is up, made the library's own.
@@ -144,8 +129,6 @@ class BadInput : public LibraryTest {
     ASSERT_EQ(QrvIsOnline(), QRV_OK);
   }
 
-  handset::ModemSettings settings_;
-  handset::PtyModem modem_;
   uint32_t connection_ = 0;
 };
 

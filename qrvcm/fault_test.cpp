@@ -25,8 +25,8 @@
 #include "qrvcm/connection_fixture.h"
 #include "qrvcm/guarded_buffer.h"
 #include "qrvcm/include/qrvcm.h"
-#include "qrvcm/library_fixture.h"
 #include "qrvcm/model_code.h"
+#include "qrvcm/modem_fixture.h"
 #include "qrvcm/settings_registry.h"
 
 namespace qrvcm {
@@ -52,6 +52,18 @@ struct Outcome {
   bool guards_intact = false;
 };
 
+// Runs `call` into a guarded output of `count` units; `show` tells what it wrote.
+template <typename T>
+Outcome Into(int32_t (*call)(T*), size_t count,
+             const std::function<std::string(const T&, const GuardedBuffer<T>&)>& show) {
+  GuardedBuffer<T> out(count);
+  Outcome o;
+  o.result = call(out.data());
+  o.value = out.Untouched() ? "untouched" : show(*out.data(), out);
+  o.guards_intact = out.GuardsIntact();
+  return o;
+}
+
 struct Query {
   const char* name;
   std::function<Outcome()> run;
@@ -63,54 +75,38 @@ std::vector<Query> ModemQueries() {
   return {
       {"subscriber number",
        [] {
-         GuardedBuffer<char16_t> number(256);
-         Outcome o;
-         o.result = QrvGetMinNo(number.data());
-         o.value = number.Untouched() ? "untouched" : Narrow(number.Text());
-         o.guards_intact = number.GuardsIntact();
-         return o;
+         return Into<char16_t>(QrvGetMinNo, 256, [](const char16_t&, const auto& number) {
+           return Narrow(number.Text());
+         });
        },
        {QRV_ERR_MODEM, "untouched", true},
        {QRV_OK, "01012345678", true}},
       {"location",
        [] {
-         GuardedBuffer<QrvLocation> location(1);
-         Outcome o;
-         o.result = QrvGetLocation(location.data());
-         const QrvLocation& l = *location;
-         o.value = location.Untouched()
-                       ? "untouched"
-                       : std::to_string(l.sid) + "," + std::to_string(l.nid) + "," +
-                             std::to_string(l.reg_zone) + "," + std::to_string(l.base_id) + "," +
-                             std::to_string(l.pilot_pn);
-         o.guards_intact = location.GuardsIntact();
-         return o;
+         return Into<QrvLocation>(QrvGetLocation, 1, [](const QrvLocation& l, const auto&) {
+           return std::to_string(l.sid) + "," + std::to_string(l.nid) + "," +
+                  std::to_string(l.reg_zone) + "," + std::to_string(l.base_id) + "," +
+                  std::to_string(l.pilot_pn);
+         });
        },
        {QRV_ERR_MODEM, "untouched", true},
        {QRV_OK, "2177,34,5,1234,300", true}},
       {"level",
        [] {
-         GuardedBuffer<uint32_t> level(1);
-         Outcome o;
-         o.result = QrvGetAntennaLevel(level.data());
-         o.value = level.Untouched() ? "untouched" : std::to_string(*level);
-         o.guards_intact = level.GuardsIntact();
-         return o;
+         return Into<uint32_t>(QrvGetAntennaLevel, 1, [](const uint32_t& level, const auto&) {
+           return std::to_string(level);
+         });
        },
        {QRV_OK, "7", true},  // offline, a level not learned reads 7
        {QRV_OK, "5", true}},
       {"time",
        [] {
-         GuardedBuffer<QrvSystemTime> time(1);
-         Outcome o;
-         o.result = QrvGetCurrentTime(time.data());
-         const QrvSystemTime& t = *time;
-         char text[64];
-         std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u %u %u", t.year, t.month,
-                       t.day, t.hour, t.minute, t.second, t.day_of_week, t.milliseconds);
-         o.value = time.Untouched() ? "untouched" : text;
-         o.guards_intact = time.GuardsIntact();
-         return o;
+         return Into<QrvSystemTime>(QrvGetCurrentTime, 1, [](const QrvSystemTime& t, const auto&) {
+           char text[64];
+           std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u %u %u", t.year, t.month,
+                         t.day, t.hour, t.minute, t.second, t.day_of_week, t.milliseconds);
+           return std::string(text);
+         });
        },
        {QRV_ERR_NO_VALUE, "untouched", true},
        {QRV_OK, "2026-12-13 06:17:15 0 0", true}},
@@ -123,36 +119,8 @@ void ExpectOutcome(const Outcome& got, const Outcome& expected, const std::strin
   EXPECT_TRUE(got.guards_intact) << what << ": written past the output";
 }
 
-// A handset whose stored command channel is "COM7:", where its modem runs on a thread; the
-// library loaded on it (model code 1: the modem is asked).
-class ModemFaults : public LibraryTest {
+class ModemFaults : public ModemTest {
  protected:
-  void SetUp() override {
-    UseHandset();
-    WriteText(kLM, kDevicePriorityKey, "CmdChannel", u"COM7:");
-    settings_.time = "20261213061715";
-    StartModem();
-    Load();
-    ASSERT_EQ(CurrentModelCode(), 1);
-  }
-
-  void TearDown() override {
-    Unload();
-    modem_.Close();
-  }
-
-  void StartModem() {
-    std::string error;
-    ASSERT_TRUE(modem_.Open("COM7:", settings_, &error)) << error;
-    ASSERT_TRUE(modem_.StartThread(&error)) << error;
-  }
-
-  void Change(const std::function<void(handset::ModemSettings*)>& edit) {
-    edit(&settings_);
-    std::string error;
-    ASSERT_TRUE(handset::SaveModemSettings(modem_.settings_file(), settings_, &error)) << error;
-  }
-
   std::string Registry() const { return FileText(handset_->root() + "/registry.reg"); }
 
   // The fault `name` set by `misbehave`: every query fails as a cut reply does, writes nothing to
@@ -181,9 +149,6 @@ class ModemFaults : public LibraryTest {
       ExpectOutcome(q.run(), q.good, what + ", after");
     }
   }
-
-  handset::ModemSettings settings_;
-  handset::PtyModem modem_;
 };
 
 TEST_F(ModemFaults, AnAnswerInPiecesWithinTheQuarterSecondIsRead) {
@@ -194,46 +159,47 @@ TEST_F(ModemFaults, AnAnswerInPiecesWithinTheQuarterSecondIsRead) {
   for (const Query& q : ModemQueries()) ExpectOutcome(q.run(), q.good, q.name);
 }
 
-TEST_F(ModemFaults, AnAnswerTooSlowInPiecesFailsAndItsTailIsNotTakenForTheNext) {
+TEST_F(ModemFaults, EachFaultFailsItsExchangeLosesNothingAndTheNextExchangeSucceeds) {
+  // The modem's answers so far, and the one the fault's answer will make once it has all gone.
   size_t answers = 0;
-  RunFault(
-      "slow",
-      [&](handset::ModemSettings* s) {
-        answers = modem_.CountEvents("answer") + 1;
-        s->piece_bytes = 4;
-        s->piece_pause_ms = 60;
-      },
-      // The tail of the slow answer has reached the line before the next command goes.
-      [&] { ASSERT_TRUE(modem_.WaitForEvent("answer", answers, 10000)); },
-      [](handset::ModemSettings* s) { s->piece_bytes = s->piece_pause_ms = 0; });
-}
-
-TEST_F(ModemFaults, TheModemHangingUpMidAnswerFailsTheExchangeAndAReturningModemIsUsed) {
-  RunFault(
-      "hang-up", [](handset::ModemSettings* s) { s->hang_up_after_bytes = 12; },
-      [&] {
-        ASSERT_TRUE(modem_.WaitForEvent("hung up", 1, 5000));
-        EXPECT_FALSE(ModemChannel().PortOpen()) << "a port whose line is gone is closed";
-        // The modem comes back on a new terminal behind the same port name.
-        modem_.Close();
-        settings_.hang_up_after_bytes = 0;
-        StartModem();
-      },
-      [](handset::ModemSettings* s) { s->hang_up_after_bytes = 0; });
-}
-
-TEST_F(ModemFaults, AFloodOf5000BytesFailsOneExchangeAndNotTheNext) {
-  // Only 1023 bytes are read; the rest of the flood must not be taken for the next answer, on a
-  // port left open (location) or closed and opened again (the others).
-  size_t answers = 0;
-  RunFault(
-      "flood",
-      [&](handset::ModemSettings* s) {
-        answers = modem_.CountEvents("answer") + 1;
-        s->flood_bytes = 5000;
-      },
-      [&] { ASSERT_TRUE(modem_.WaitForEvent("answer", answers, 5000)); },
-      [](handset::ModemSettings* s) { s->flood_bytes = 0; });
+  const auto count_answers = [&] { answers = modem_.CountEvents("answer") + 1; };
+  const auto answer_gone = [&] { ASSERT_TRUE(modem_.WaitForEvent("answer", answers, 10000)); };
+  struct Fault {
+    const char* name;
+    std::function<void(handset::ModemSettings*)> misbehave;
+    std::function<void()> settle;
+    std::function<void(handset::ModemSettings*)> behave;
+  } const faults[] = {
+      // Four bytes every 60 ms: a quarter second after the command the answer is not whole; its
+      // tail reaches the line later and must not be taken for the next answer.
+      {"slow",
+       [&](handset::ModemSettings* s) {
+         count_answers();
+         s->piece_bytes = 4;
+         s->piece_pause_ms = 60;
+       },
+       answer_gone, [](handset::ModemSettings* s) { s->piece_bytes = s->piece_pause_ms = 0; }},
+      {"hang-up", [](handset::ModemSettings* s) { s->hang_up_after_bytes = 12; },
+       [&] {
+         ASSERT_TRUE(modem_.WaitForEvent("hung up", 1, 5000));
+         EXPECT_FALSE(ModemChannel().PortOpen()) << "a port whose line is gone is closed";
+         // The modem comes back on a new terminal behind the same port name.
+         modem_.Close();
+         settings_.hang_up_after_bytes = 0;
+         StartModem();
+       },
+       [](handset::ModemSettings* s) { s->hang_up_after_bytes = 0; }},
+      // Only 1023 bytes are read; the rest of the flood stays on the line, on a port left open
+      // (location) or closed and opened again (the others), and must not be taken for the next
+      // answer.
+      {"flood of 5000 bytes",
+       [&](handset::ModemSettings* s) {
+         count_answers();
+         s->flood_bytes = 5000;
+       },
+       answer_gone, [](handset::ModemSettings* s) { s->flood_bytes = 0; }},
+  };
+  for (const Fault& f : faults) RunFault(f.name, f.misbehave, f.settle, f.behave);
 }
 
 // The connection manager reports connected, suspended, dropped and failed in quick succession,

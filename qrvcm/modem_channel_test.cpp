@@ -13,8 +13,8 @@
 #include "handset/modem/pty_modem.h"
 #include "qrvcm/base64.h"
 #include "qrvcm/include/qrvcm.h"
-#include "qrvcm/library_fixture.h"
 #include "qrvcm/model_code.h"
+#include "qrvcm/modem_fixture.h"
 #include "qrvcm/settings_registry.h"
 
 namespace qrvcm {
@@ -34,35 +34,7 @@ uint32_t StoredNumber(std::string_view name) {
   return value;
 }
 
-// A handset whose stored command channel is "COM7:", where its modem runs on a thread; the
-// library loaded on it (model code 1: the modem is asked).
-class ModemChannelTest : public LibraryTest {
- protected:
-  void SetUp() override {
-    UseHandset();
-    WriteText(kLM, kDevicePriorityKey, "CmdChannel", u"COM7:");
-    settings_.time = "20261213061715";
-    std::string error;
-    ASSERT_TRUE(modem_.Open("COM7:", settings_, &error)) << error;
-    ASSERT_TRUE(modem_.StartThread(&error)) << error;
-    Load();
-    ASSERT_EQ(CurrentModelCode(), 1);
-  }
-
-  void TearDown() override {
-    Unload();
-    modem_.Close();
-  }
-
-  void Change(void (*edit)(handset::ModemSettings*)) {
-    edit(&settings_);
-    std::string error;
-    ASSERT_TRUE(handset::SaveModemSettings(modem_.settings_file(), settings_, &error)) << error;
-  }
-
-  handset::ModemSettings settings_;
-  handset::PtyModem modem_;
-};
+class ModemChannelTest : public ModemTest {};
 
 TEST_F(ModemChannelTest, SubscriberNumberIsNormalisedStoredAndThePortClosed) {
   struct Case {

@@ -124,23 +124,18 @@ Reading SharedBrowserSettings() {
   return r;
 }
 
-Reading UserAgentString() {
-  GuardedBuffer<char16_t> text(1024);
+// A text export into a guarded buffer of `capacity` units.
+Reading TextExport(int32_t (*call)(char16_t*), size_t capacity) {
+  GuardedBuffer<char16_t> text(capacity);
   Reading r;
-  r.result = RUNOGetUserAgentString(text.data());
+  r.result = call(text.data());
   r.text = text.Untouched() ? u"(untouched)" : text.Text();
   r.guards_intact = text.GuardsIntact();
   return r;
 }
 
-Reading BrowserVersion() {
-  GuardedBuffer<char16_t> text(1024);
-  Reading r;
-  r.result = RUNOGetBrowserVersion(text.data());
-  r.text = text.Untouched() ? u"(untouched)" : text.Text();
-  r.guards_intact = text.GuardsIntact();
-  return r;
-}
+Reading UserAgentString() { return TextExport(RUNOGetUserAgentString, 1024); }
+Reading BrowserVersion() { return TextExport(RUNOGetBrowserVersion, 1024); }
 
 Reading LoginId() {
   GuardedBuffer<char16_t> id(1024), password(1024);
@@ -152,13 +147,8 @@ Reading LoginId() {
 }
 
 Reading MinNo() {
-  GuardedBuffer<char16_t> number(256);
-  Reading r;
   qrvcm::ModemChannel().m_strMin.Clear();  // the carrier library reads "DeviceMinNo" too
-  r.result = RUNOGetMinNo(number.data());
-  r.text = number.Text();
-  r.guards_intact = number.GuardsIntact();
-  return r;
+  return TextExport(RUNOGetMinNo, 256);
 }
 
 Reading Location() {
