@@ -31,21 +31,21 @@ TEST_F(ConnectionRelease, EveryStatusThatEndsTheConnectionAtTheNextRequest) {
       {kStatusLinkFailed, true},
       {kStatusAuthenticationFailed, false},
   };
+  // One handset for every case: each case's next request is the connection of the case after it.
+  Start(kModel1, kWaitForNetwork);
+  ConnectAndDial();
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "status 0x" << std::hex << c.status);
-    Unload();
-    Start(kModel1, kWaitForNetwork);
+    const std::string current = ConnectionName();
     if (c.connected_first) {
-      ConnectFully();
-    } else {
-      ConnectAndDial();
+      SendStatus(current, platform::kConnectionConnected);
+      ASSERT_EQ(QrvIsOnline(), QRV_OK);
     }
-    const std::string first = ConnectionName();
-    SendStatus(first, c.status);
-    EXPECT_TRUE(Held(first)) << "the network may still speak of it until the next request";
+    SendStatus(current, c.status);
+    EXPECT_TRUE(Held(current)) << "the network may still speak of it until the next request";
     events_.clear();
     ConnectAndDial();
-    EXPECT_FALSE(Held(first)) << "given back";
+    EXPECT_FALSE(Held(current)) << "given back";
     EXPECT_TRUE(Held(ConnectionName())) << "the new request";
   }
 }

@@ -1,26 +1,37 @@
 // What runs when libqrvcm.so is loaded and unloaded, on the thread that loads it (the main
 // thread before main() when the program links it, the dlopen caller otherwise). Only the shared
 // library holds this file: tests construct and attach the library themselves.
+//
+// The library's life is a static object rather than a pair of constructor and destructor
+// functions. When a program that loaded the library with dlopen ends, the static objects of every
+// library are destroyed in the reverse order of their making before the loader runs any
+// destructor function: this object, made after the platform library's, goes while the platform
+// is still whole, where a destructor function would find it gone.
 #include "qrvcm/library.h"
 
 extern "C" void* __dso_handle;
 
 namespace {
 
-__attribute__((constructor)) void LoadQrvcm() {
-  try {
-    qrvcm::ConstructLibrary();
-    qrvcm::AttachLibrary(&__dso_handle);
-  } catch (...) {
-    // Loading never fails the program; an export then finds what could be made.
+struct LibraryLife {
+  LibraryLife() {
+    try {
+      qrvcm::ConstructLibrary();
+      qrvcm::AttachLibrary(&__dso_handle);
+    } catch (...) {
+      // Loading never fails the program; an export then finds what could be made.
+    }
   }
-}
+  ~LibraryLife() {
+    try {
+      qrvcm::DestroyLibrary();
+    } catch (...) {
+    }
+  }
+  LibraryLife(const LibraryLife&) = delete;
+  LibraryLife& operator=(const LibraryLife&) = delete;
+};
 
-__attribute__((destructor)) void UnloadQrvcm() {
-  try {
-    qrvcm::DestroyLibrary();
-  } catch (...) {
-  }
-}
+LibraryLife g_life;
 
 }  // namespace
