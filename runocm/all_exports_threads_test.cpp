@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "handset/modem/pty_modem.h"
-#include "handset/orblib/phone_settings.h"
 #include "platform/connection_manager.h"
 #include "platform/time_scale.h"
 #include "qrvcm/include/qrvcm.h"
@@ -193,11 +192,7 @@ class AllExportsThreads : public AuthorizationTest {
  protected:
   void SetUp() override {
     AuthorizationTest::SetUp();
-    handset::PhoneSettings phone;
-    phone.wipi_min = "01612345678";
-    phone.wipi_signal = "0,-80,3";
-    phone.wipi_time = "0,20261213120000";
-    SetPhone(phone);
+    PhoneAnswersWipi();
     std::ofstream(handset_->root() + "/network.ini") << "[network]\nconnect_after_ms = 20\n";
     // The modem answers on the command channel, so the exchanges really reach the port.
     std::string error;

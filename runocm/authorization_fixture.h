@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "handset/orblib/phone_settings.h"
 #include "platform/cookie_store.h"
 #include "platform/message_queue.h"
 #include "platform/registry.h"
@@ -72,6 +73,16 @@ class AuthorizationTest : public PortalTest {
   void Serve(const std::vector<std::string>& args) {
     ASSERT_TRUE(server_.Start(args));
     PointAt(server_.address());
+  }
+
+  // The handset's telephony library answers the WIPI request, so QRVCM's connect thread gets as
+  // far as the connection manager.
+  void PhoneAnswersWipi() {
+    handset::PhoneSettings phone;
+    phone.wipi_min = "01612345678";
+    phone.wipi_signal = "0,-80,3";
+    phone.wipi_time = "0,20261213120000";
+    SetPhone(phone);
   }
 
   // As a connect call leaves the instance: the client window recorded, a state, the header.

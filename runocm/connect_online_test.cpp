@@ -7,7 +7,6 @@
 #include <fstream>
 #include <string>
 
-#include "handset/orblib/phone_settings.h"
 #include "runocm/authorization_fixture.h"
 #include "testsupport/run_command.h"
 
@@ -18,11 +17,7 @@ class ConnectOnlineTest : public AuthorizationTest {
  protected:
   void SetUp() override {
     AuthorizationTest::SetUp();
-    handset::PhoneSettings phone;
-    phone.wipi_min = "01612345678";
-    phone.wipi_signal = "0,-80,3";
-    phone.wipi_time = "0,20261213120000";
-    SetPhone(phone);
+    PhoneAnswersWipi();
   }
 
   // What the network does with a request: "0x10" connects, "none" waits for `handsetctl net`.
