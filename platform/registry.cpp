@@ -148,6 +148,12 @@ Result DeleteRegistryValue(RegistryRoot root, std::string_view key, std::string_
   return deleted ? Result::kOk : Result::kNotFound;
 }
 
+Result CheckRegistryFile(std::string* problem) {
+  RegistryDocument doc;
+  problem->clear();
+  return LoadRegistryFile(HandsetRoot(), &doc, problem);
+}
+
 Result ListRegistrySubkeys(RegistryRoot root, std::string_view key,
                            std::vector<std::string>* names) {
   if (!ValidRegistryKey(key)) return Result::kInvalid;

@@ -65,6 +65,11 @@ Result DeleteRegistryValue(RegistryRoot root, std::string_view key, std::string_
 Result ListRegistrySubkeys(RegistryRoot root, std::string_view key,
                            std::vector<std::string>* names);
 
+// For tools that show a handset: reads registry.reg as every reader does and tells in *problem
+// the first line the readers pass over ("line 7: ...", empty when there is none). kNotFound when
+// the file is missing (every value then reads as missing).
+Result CheckRegistryFile(std::string* problem);
+
 // Parses "HKEY_LOCAL_MACHINE" (also HKLM, HKCU, HKCR and the long names) into a root.
 bool ParseRegistryRoot(std::string_view text, RegistryRoot* root);
 

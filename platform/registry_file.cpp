@@ -112,7 +112,8 @@ Result ReplaceFile(const std::string& handset_root, const std::string& text) {
   return Result::kOk;
 }
 
-Result ReadDocument(const std::string& handset_root, RegistryDocument* doc) {
+Result ReadDocument(const std::string& handset_root, RegistryDocument* doc,
+                    std::string* problem_out = nullptr) {
   std::string text;
   Result r = ReadWholeFile(handset_root + "/registry.reg", &text);
   if (r != Result::kOk) {
@@ -120,7 +121,9 @@ Result ReadDocument(const std::string& handset_root, RegistryDocument* doc) {
     return r;
   }
   std::string problem;
-  if (!doc->Parse(text, &problem)) {
+  const bool parsed = doc->Parse(text, &problem);
+  if (problem_out != nullptr) *problem_out = parsed ? std::string() : problem;
+  if (!parsed) {
     // Said once per distinct problem: every access reads the file again.
     static std::string last_problem;
     if (problem != last_problem) {
@@ -153,11 +156,12 @@ RegistryFileStamp StampRegistryFile(const std::string& handset_root) {
   return stamp;
 }
 
-Result LoadRegistryFile(const std::string& handset_root, RegistryDocument* doc) {
+Result LoadRegistryFile(const std::string& handset_root, RegistryDocument* doc,
+                        std::string* problem) {
   RegistryLock lock;
   Result r = lock.Acquire(handset_root, LOCK_SH);
   if (r != Result::kOk) return r;
-  return ReadDocument(handset_root, doc);
+  return ReadDocument(handset_root, doc, problem);
 }
 
 Result UpdateRegistryFile(const std::string& handset_root,

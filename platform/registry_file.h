@@ -19,8 +19,10 @@ namespace platform {
 
 // Reads and parses the registry of the handset folder `handset_root`. A missing registry.reg
 // answers kNotFound (with an empty document). Lines the parser could not understand are kept in
-// the document and reported once on the debug output.
-Result LoadRegistryFile(const std::string& handset_root, RegistryDocument* doc);
+// the document and reported once on the debug output; `problem`, when given, receives the first
+// ("line 7: ...", empty when there is none).
+Result LoadRegistryFile(const std::string& handset_root, RegistryDocument* doc,
+                        std::string* problem = nullptr);
 
 // Runs `change` on the current document under the exclusive lock; when it answers true the new
 // document replaces the file. A missing registry.reg starts as an empty document.

@@ -2,8 +2,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 #include "platform/code_page.h"
 #include "platform/handset_files.h"
@@ -69,13 +67,11 @@ std::string ProgramState(std::u16string_view path) {
 
 // Problems of registry.reg that its readers skip silently.
 std::string RegistryProblem() {
-  std::ifstream in(platform::RegistryFile(), std::ios::binary);
-  if (!in) return "missing: every value reads as missing";
-  std::ostringstream text;
-  text << in.rdbuf();
-  platform::RegistryDocument doc;
   std::string problem;
-  return doc.Parse(text.str(), &problem) ? std::string() : problem + " (that line is ignored)";
+  const platform::Result r = platform::CheckRegistryFile(&problem);
+  if (r == platform::Result::kNotFound) return "missing: every value reads as missing";
+  if (!platform::Ok(r)) return std::string("unreadable: ") + platform::ResultName(r);
+  return problem.empty() ? std::string() : problem + " (that line is ignored)";
 }
 
 void Summary(CommandContext& context) {

@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "platform/handset_root.h"
 
@@ -15,11 +14,9 @@ void Fail(CommandContext& context, int exit_code, const std::string& message) {
 }
 
 bool UseHandset(CommandContext& context, const platform::DeviceProfile** profile) {
-  std::string dir = context.handset;
-  if (dir.empty()) {
-    const char* env = std::getenv("HANDSET_ROOT");
-    if (env != nullptr) dir = env;
-  }
+  // --handset wins; otherwise the platform takes HANDSET_ROOT.
+  if (!context.handset.empty()) platform::SetHandsetRoot(context.handset);
+  const std::string dir = platform::HandsetRoot();
   if (dir.empty()) {
     Fail(context, kExitHandset, "no handset: name its folder with --handset DIR or HANDSET_ROOT");
     return false;
@@ -29,7 +26,6 @@ bool UseHandset(CommandContext& context, const platform::DeviceProfile** profile
     Fail(context, kExitHandset, dir + ": no such handset folder");
     return false;
   }
-  platform::SetHandsetRoot(dir);
   const platform::DeviceProfile* loaded = nullptr;
   std::string error;
   if (!platform::CurrentDevice(&loaded, &error)) {
