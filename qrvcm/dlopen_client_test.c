@@ -33,7 +33,11 @@ int main(int argc, char** argv) {
   if (argc != 2) return 2;
   void* library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
   if (library == NULL) return 3;
-  Connect connect = (Connect)dlsym(library, "QrvConnect");
+  Connect connect;
+  /* ISO C has no conversion of dlsym's object pointer to a function pointer: the bytes are
+     copied. */
+  void* symbol = dlsym(library, "QrvConnect");
+  memcpy(&connect, &symbol, sizeof connect);
   printf("connect %d\n", connect(NULL));
   dlclose(library);
   void* still = dlopen(argv[1], RTLD_NOW | RTLD_NOLOAD);
@@ -52,7 +56,9 @@ int main(int argc, char** argv) {
   for (int cycle = 0; cycle < 3; ++cycle) {
     library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
     if (library == NULL) return 3;
-    NoArguments is_online = (NoArguments)dlsym(library, "QrvIsOnline");
+    NoArguments is_online;
+    symbol = dlsym(library, "QrvIsOnline");
+    memcpy(&is_online, &symbol, sizeof is_online);
     for (int i = 0; i < 1000 && !online; ++i) {
       online = is_online() == 0;
       if (!online) usleep(10000);

@@ -55,9 +55,9 @@ TEST_F(AuthorizeTest, ResetClearsTheSessionButKeepsCookieStateFlagsAndApplicatio
 
   EXPECT_EQ(instance.GetAuth(), 1);
   EXPECT_EQ(instance.m_hClientWnd.load(), nullptr);
-  for (const WideText* cleared : {&instance.m_strID, &instance.m_strPassword,
-                                  &instance.m_strUserAgentHeader, &instance.m_strUserAgentString,
-                                  &instance.m_strUserNum}) {
+  for (const WideText* cleared :
+       {&instance.m_strID, &instance.m_strPassword, &instance.m_strUserAgentHeader,
+        &instance.m_strUserAgentString, &instance.m_strUserNum}) {
     EXPECT_TRUE(cleared->Empty());
   }
   EXPECT_TRUE(instance.m_strBrowserVersion.Empty());

@@ -16,8 +16,12 @@ int main(int argc, char** argv) {
     fprintf(stderr, "%s\n", dlerror());
     return 3;
   }
-  NoArguments is_online = (NoArguments)dlsym(library, "RUNOIsOnline");
-  if (is_online == NULL) return 4;
+  /* ISO C has no conversion of dlsym's object pointer to a function pointer: the bytes are
+     copied. */
+  void* symbol = dlsym(library, "RUNOIsOnline");
+  if (symbol == NULL) return 4;
+  NoArguments is_online;
+  memcpy(&is_online, &symbol, sizeof is_online);
   printf("online %d\n", is_online());
   fflush(stdout);
   if (strcmp(argv[2], "unload") == 0) dlclose(library);

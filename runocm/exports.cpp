@@ -49,8 +49,8 @@ RUNOCM_EXPORT int32_t RUNOSetModemConfig2(int32_t auto_find, const char16_t* dev
 
 RUNOCM_EXPORT int32_t RUNOGetModemConfig(int32_t* auto_find, char16_t* device_name,
                                          char16_t* modem_type, int32_t* reserved,
-                                         uint32_t* baud_rate, char16_t* dial_number,
-                                         char16_t* nai, char16_t* nai_password) {
+                                         uint32_t* baud_rate, char16_t* dial_number, char16_t* nai,
+                                         char16_t* nai_password) {
   return NoThrow(0, [&] {
     QrvGetModemConfig(auto_find, device_name, modem_type, reserved, baud_rate, dial_number, nai,
                       nai_password);

@@ -17,9 +17,7 @@ constexpr int32_t NarrowAntennaLevel(int32_t result) {
 }
 
 // RUNOGetBatteryLevel: anything but 0 failed.
-constexpr int32_t NarrowBatteryLevel(int32_t result) {
-  return result == QRV_OK ? 0 : kQueryFailed;
-}
+constexpr int32_t NarrowBatteryLevel(int32_t result) { return result == QRV_OK ? 0 : kQueryFailed; }
 
 // RUNOSetModemConfig, RUNOSetModemConfig2: -1 stays, everything else is success.
 constexpr int32_t NarrowModemConfig(int32_t result) {

@@ -100,8 +100,7 @@ TEST_F(ForwardsOnAHandset, SetModemConfigPrefixesTheManualZero) {
   int32_t auto_find = -1, reserved = 0;
   uint32_t baud = 0;
   char16_t device[256], type[256], dial[256], nai[256], password[256];
-  EXPECT_EQ(RUNOGetModemConfig(&auto_find, device, type, &reserved, &baud, dial, nai, password),
-            0);
+  EXPECT_EQ(RUNOGetModemConfig(&auto_find, device, type, &reserved, &baud, dial, nai, password), 0);
   EXPECT_EQ(auto_find, 0);
   EXPECT_EQ(reserved, 1);
 }

@@ -40,17 +40,16 @@ std::set<std::string> DefinedDynamicSymbols(const std::string& library) {
 
 TEST(SharedLibrary, ExportsTheTwentyFourNamesAndNothingElse) {
   const std::set<std::string> expected = {
-      "RUNOCheckNoSVC",        "RUNOCheckUserNum",       "RUNOCheckWLanPower",
-      "RUNOConnectServer",     "RUNOConnectServer2",     "RUNODisconnectServer",
-      "RUNOGetAntenaLevel",    "RUNOGetBatteryLevel",    "RUNOGetBrowserVersion",
-      "RUNOGetCookie",         "RUNOGetCurrentTime",     "RUNOGetLocation",
-      "RUNOGetLoginInfo",      "RUNOGetMinNo",           "RUNOGetModemConfig",
-      "RUNOGetStatistics",     "RUNOGetUserAgentString", "RUNOGetUserAgentStruct",
-      "RUNOIsOnline",          "RUNOIsPhoneActive",      "RUNOSetAppKindNVersion",
-      "RUNOSetModemConfig",    "RUNOSetModemConfig2",    "RUNOSetWLanPowerOnOff"};
+      "RUNOCheckNoSVC",     "RUNOCheckUserNum",       "RUNOCheckWLanPower",
+      "RUNOConnectServer",  "RUNOConnectServer2",     "RUNODisconnectServer",
+      "RUNOGetAntenaLevel", "RUNOGetBatteryLevel",    "RUNOGetBrowserVersion",
+      "RUNOGetCookie",      "RUNOGetCurrentTime",     "RUNOGetLocation",
+      "RUNOGetLoginInfo",   "RUNOGetMinNo",           "RUNOGetModemConfig",
+      "RUNOGetStatistics",  "RUNOGetUserAgentString", "RUNOGetUserAgentStruct",
+      "RUNOIsOnline",       "RUNOIsPhoneActive",      "RUNOSetAppKindNVersion",
+      "RUNOSetModemConfig", "RUNOSetModemConfig2",    "RUNOSetWLanPowerOnOff"};
   EXPECT_EQ(DefinedDynamicSymbols(RUNOCM_LIBRARY_PATH), expected);
-  EXPECT_NE(Output("readelf -d '" RUNOCM_LIBRARY_PATH "'").find("[libqrvcm.so]"),
-            std::string::npos)
+  EXPECT_NE(Output("readelf -d '" RUNOCM_LIBRARY_PATH "'").find("[libqrvcm.so]"), std::string::npos)
       << "linked against the carrier library by name";
 }
 

@@ -33,9 +33,7 @@ std::u16string_view Units(std::u16string_view header, Span span) {
   return header.substr(span.first, span.count);
 }
 
-bool IsBlank(char16_t unit) {
-  return unit == u' ' || (unit >= u'\t' && unit <= u'\r');
-}
+bool IsBlank(char16_t unit) { return unit == u' ' || (unit >= u'\t' && unit <= u'\r'); }
 
 // Leading white space, an optional sign, digits up to the first non-digit; no digits gives 0.
 // The spans are at most eight units, so the value fits.
@@ -82,8 +80,9 @@ void CopyBrowserSettings() {
 
   std::u16string browser_type = u"03";
   if (ReadNumber(kLM, kPortalKey, "BrowserType", &number)) {
-    browser_type = Decimal(static_cast<int32_t>(number));
-    if (browser_type.size() == 1) browser_type.insert(0, u"0");
+    // One digit gets a leading 0.
+    const std::u16string digits = Decimal(static_cast<int32_t>(number));
+    browser_type = digits.size() == 1 ? u"0" + digits : digits;
   }
   WriteText(kLM, kSharedKey, "BrowserType", browser_type);
 

@@ -49,10 +49,28 @@ TEST(UserAgentRecord, DecimalReadingAndShortHeaders) {
       // Pieces: carrier, service, device, vendor, browser type, version, screen, four units,
       // colour, subscriber. Blanks before the digits are skipped; a sign is taken; the digits end
       // at a non-digit.
-      {u"QRV" u"2" u"9" u"LW01" u" 7" u"AB" u" 24032" u"x000" u" 9" u" 1234x67", 1234, 2, 7, 24032,
-       9, 'A', 'B'},
-      {u"QRV" u"2" u"x" u"LW01" u"-1" u"ZZ" u"-00001" u"????" u" 8" u"-2345678", -2345678, 2, -1, -1,
-       8, 'Z', 'Z'},
+      {u"QRV"
+       u"2"
+       u"9"
+       u"LW01"
+       u" 7"
+       u"AB"
+       u" 24032"
+       u"x000"
+       u" 9"
+       u" 1234x67",
+       1234, 2, 7, 24032, 9, 'A', 'B'},
+      {u"QRV"
+       u"2"
+       u"x"
+       u"LW01"
+       u"-1"
+       u"ZZ"
+       u"-00001"
+       u"????"
+       u" 8"
+       u"-2345678",
+       -2345678, 2, -1, -1, 8, 'Z', 'Z'},
       // Shorter than 33 units: what lies beyond the end is 0.
       {u"QRV22LW010310240320221116123", 123, 2, 3, 240320, 16, '1', '0'},
       {u"QRV22LW0103", 0, 2, 3, 0, 0, 0, 0},
@@ -187,7 +205,9 @@ TEST_F(UserAgentExports, RecordOnlineFromTheCarrierHeaderOrTheStoredOne) {
   EXPECT_EQ(info.service_type, 2);
 
   qrvcm::DataConnection().m_strUserAgentHeader.Clear();
-  WriteText(kLM, kSharedKey, "UA-Header", u"QRV31LW010512176220081116" u"87654321;;;;;");
+  WriteText(kLM, kSharedKey, "UA-Header",
+            u"QRV31LW010512176220081116"
+            u"87654321;;;;;");
   info = Poisoned();
   ASSERT_EQ(RUNOGetUserAgentStruct(&info), 0);
   EXPECT_EQ(info.subscriber, 87654321);
