@@ -249,8 +249,8 @@ TEST_F(AllExportsThreads, EveryExportFromFourThreadsWhileConnectionsComeAndGo) {
     });
   }
 
-  // The loading thread: runs both hidden windows, connects and authorises when nothing is up,
-  // and lets the network drop a connection that has been up a moment.
+  // The loading thread: runs both hidden windows and, every 150 ms in turn, connects and
+  // authorises or lets the network drop whatever connection of this process is up.
   const auto end = Clock::now() + std::chrono::seconds(3);
   auto next = Clock::now();
   bool connecting = false;
