@@ -25,7 +25,7 @@ std::string StripSlash(std::string s) {
 
 }  // namespace
 
-const std::string& HandsetRoot() {
+std::string HandsetRoot() {
   std::lock_guard lock(g_mutex);
   if (!g_root_set) {
     const char* env = std::getenv("HANDSET_ROOT");

@@ -9,15 +9,16 @@
 
 namespace platform {
 
-// The handset folder from HANDSET_ROOT, without a trailing slash; empty when unset.
-const std::string& HandsetRoot();
+// The handset folder from HANDSET_ROOT, without a trailing slash; empty when unset. A copy: a
+// thread of the platform (the connection manager's) may ask while a test switches handsets.
+std::string HandsetRoot();
 
 // Overrides HANDSET_ROOT for this process (tools that take --handset, tests). Call before any
 // other platform service is used; later calls are for tests that switch handsets between cases.
 void SetHandsetRoot(const std::string& root);
 
-std::string FsDir();        // HandsetRoot() + "/fs"
-std::string RunDir();       // HandsetRoot() + "/run", created on demand by RunDirCreated()
+std::string FsDir();         // HandsetRoot() + "/fs"
+std::string RunDir();        // HandsetRoot() + "/run", created on demand by RunDirCreated()
 std::string RegistryFile();  // HandsetRoot() + "/registry.reg"
 bool EnsureRunDir();
 
