@@ -71,3 +71,49 @@ if "$bin/tools/handsetctl/handsetctl" screenshot --help >/dev/null 2>&1; then
   "$bin/tools/handsetctl/handsetctl" --handset "$handset" screenshot build/demo-sync-screen.png
   echo "screen saved: build/demo-sync-screen.png"
 fi
+
+# The portal: the local authorisation server stands in for the portal's gateway on the handset's
+# own address (port 7060) and device.ini's [portal] auth_host names it; the handset's telephony
+# library answers the carrier's WIPI request; the portal application brings the data connection up
+# through the emulated connection manager, is authorised, and prints each notification as it
+# arrives. The events and the cookies the handset's internet layer received are shown on one line
+# each; the whole exchange is in the log.
+handsetctl="$bin/tools/handsetctl/handsetctl"
+address=$(sed -n 's/^listen_address *= *//p' "$handset/device.ini")
+sed -i "s/^auth_host *=.*/auth_host = $address/" "$handset/device.ini"
+# The profile text is the user-agent header the phone software gives the carrier library.
+for setting in "wipi_min 01612345678" "wipi_signal 0,-80,3" "wipi_time 0,20261213120000" \
+  "profile JMB22HX09031032024022111612345678;;;;;"; do
+  # shellcheck disable=SC2086  # two words: the key and its value
+  "$handsetctl" --handset "$handset" phone set $setting >>"$log"
+done
+auth_log=build/demo-authserver.log
+"$bin/tools/authserver/authserver" --address "$address" --count 1 \
+  --cookie "RUNO_ID=demo-1234; path=/; domain=localhost" --cookie "SESSION=main-job" \
+  --version 1.0 >"$auth_log" 2>&1 &
+auth_pid=$!
+trap 'kill "$auth_pid" 2>/dev/null || true' EXIT
+listening() {  # the server's first line says it listens; 10 s at the most
+  for _ in $(seq 100); do
+    grep -q '^authserver: listening' "$auth_log" && return 0
+    kill -0 "$auth_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  cat "$auth_log"
+  return 1
+}
+step "starting the local authorisation server on $address:7060" listening
+portal_out=build/demo-portal.txt
+portal_connect() {
+  local rc=0
+  "$bin/tools/portal/portal" --handset "$handset" --wait 30 \
+    connect --id demo --password demo-pw login cookie >"$portal_out" 2>&1 || rc=$?
+  cat "$portal_out" "$auth_log"
+  return "$rc"
+}
+step "connecting and authorising with tools/portal" portal_connect
+echo "  events: $(sed -n 's/^event \([0-9]* [A-Z_0-9]*\).*/\1/p' "$portal_out" | paste -sd, - |
+  sed 's/,/, /g')"
+echo "  cookies in $handset/cookies.txt: $(awk -F'\t' '!/^#/ && NF == 7 {print $1 " " $6 "=" $7}' \
+  "$handset/cookies.txt" | paste -sd, - | sed 's/,/, /g')"
+echo "  user agent sent: $(sed -n 's/^User-Agent: \(.*\)\\r\\n$/\1/p' "$auth_log" | head -1)"
