@@ -33,6 +33,24 @@ class StreamFile final : public HandsetFile {
     return got;
   }
 
+  size_t ReadLine(char* buffer, size_t size) override {
+    if (size < 2) return 0;
+    Turn(Direction::kReading);
+    std::clearerr(stream_);
+    // One lock for the line, not one per byte.
+    flockfile(stream_);
+    size_t length = 0;
+    while (length + 1 < size) {
+      const int c = getc_unlocked(stream_);
+      if (c == EOF) break;
+      buffer[length++] = static_cast<char>(c);
+      if (c == '\n') break;
+    }
+    funlockfile(stream_);
+    if (length > 0) buffer[length] = '\0';
+    return length;
+  }
+
   size_t Write(const void* buffer, size_t n, Result* result) override {
     Turn(Direction::kWriting);
     std::clearerr(stream_);
@@ -309,6 +327,46 @@ Result ListHandsetFolder(std::u16string_view folder, std::u16string_view pattern
   std::sort(found.begin(), found.end(),
             [](const auto& a, const auto& b) { return a.first < b.first; });
   for (auto& [name, e] : found) entries->push_back(std::move(e));
+  return Result::kOk;
+}
+
+Result ReadHandsetFileHeads(std::u16string_view folder, std::u16string_view pattern, size_t bytes,
+                            std::vector<HandsetFileHead>* heads) {
+  heads->clear();
+  ResolvedPath target;
+  Result r = ResolveExistingFolder(folder, &target);
+  if (!Ok(r)) return r;
+  std::vector<std::pair<std::string, HandsetFileHead>> found;
+  std::string head(bytes, '\0');
+  r = ForEachEntry(target.parent.get(), target.name.c_str(),
+                   [&](int dir, const char* name, const struct stat& st) {
+                     if (!S_ISREG(st.st_mode)) return;
+                     HandsetFileHead file;
+                     if (!Ok(Utf8ToUtf16(name, &file.name)) ||
+                         !MatchesHandsetPattern(file.name, pattern)) {
+                       return;
+                     }
+                     // O_NONBLOCK: a pipe put there meanwhile never blocks the open.
+                     UniqueFd fd(openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+                     struct stat opened;
+                     if (fd.valid() && fstat(fd.get(), &opened) == 0 && S_ISREG(opened.st_mode)) {
+                       size_t got = 0;
+                       while (got < bytes) {
+                         const ssize_t n = pread(fd.get(), head.data() + got, bytes - got,
+                                                 static_cast<off_t>(got));
+                         if (n < 0 && errno == EINTR) continue;
+                         if (n <= 0) break;
+                         got += static_cast<size_t>(n);
+                       }
+                       file.head.assign(head.data(), got);
+                     }
+                     found.emplace_back(name, std::move(file));
+                   });
+  if (!Ok(r)) return r;
+  std::sort(found.begin(), found.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  heads->reserve(found.size());
+  for (auto& [name, file] : found) heads->push_back(std::move(file));
   return Result::kOk;
 }
 

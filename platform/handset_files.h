@@ -33,6 +33,9 @@ class HandsetFile {
   virtual ~HandsetFile() = default;  // closes the file
   // Bytes read (0 at the end), or a negative count never: failures answer 0 and set *result.
   virtual size_t Read(void* buffer, size_t n, Result* result = nullptr) = 0;
+  // Reads up to and including the next '\n', at most size - 1 bytes, and ends them with a zero.
+  // The bytes read: 0 at the end (or when size < 2), the buffer then untouched.
+  virtual size_t ReadLine(char* buffer, size_t size) = 0;
   virtual size_t Write(const void* buffer, size_t n, Result* result = nullptr) = 0;
   // The new position, or -1 when the seek fails.
   virtual int64_t Seek(int64_t offset, SeekOrigin origin) = 0;
@@ -64,6 +67,19 @@ struct HandsetEntry {
 // a folder.
 Result ListHandsetFolder(std::u16string_view folder, std::u16string_view pattern,
                          std::vector<HandsetEntry>* entries);
+
+// The first bytes of one file of a folder, for a reader that looks at what files begin with.
+struct HandsetFileHead {
+  std::u16string name;  // as on disk, converted from UTF-8
+  std::string head;     // at most the bytes asked for; fewer when the file is shorter
+};
+
+// Reads the first `bytes` bytes of every file of `folder` whose name matches `pattern` (the rules
+// and the order of ListHandsetFolder; folders are left out). The folder is resolved once and each
+// file opened by its name in it, so a folder of many files costs one open and read per file.
+// A file that cannot be opened or read is listed with an empty head.
+Result ReadHandsetFileHeads(std::u16string_view folder, std::u16string_view pattern, size_t bytes,
+                            std::vector<HandsetFileHead>* heads);
 
 // Whether a handset path names an existing folder / file.
 bool HandsetFolderExists(std::u16string_view path);

@@ -176,6 +176,44 @@ TEST_F(HandsetFilesTest, ListsWithWildcards) {
   EXPECT_EQ(ListHandsetFolder(u"\\Nothing", u"*", &entries), Result::kNotFound);
 }
 
+TEST_F(HandsetFilesTest, FileHeadsOfAFolderByName) {
+  fs::create_directory(Host("/Storage Card/Heads"));
+  WriteAll(Host("/Storage Card/Heads/b.dcf"), "audio/x-mp3 and more");
+  WriteAll(Host("/Storage Card/Heads/A.DCF"), "short");
+  WriteAll(Host("/Storage Card/Heads/empty.dcf"), "");
+  WriteAll(Host("/Storage Card/Heads/c.txt"), "not asked for");
+  fs::create_directory(Host("/Storage Card/Heads/folder.dcf"));
+  fs::create_symlink(handset_.root() + "/device.ini", Host("/Storage Card/Heads/link.dcf"));
+  std::vector<HandsetFileHead> heads;
+  ASSERT_EQ(ReadHandsetFileHeads(u"\\storage card\\HEADS", u"*.dcf", 11, &heads), Result::kOk);
+  ASSERT_EQ(heads.size(), 3u);  // no folder, no link, no other extension; in name order
+  EXPECT_EQ(heads[0].name, u"A.DCF");
+  EXPECT_EQ(heads[0].head, "short");
+  EXPECT_EQ(heads[1].name, u"b.dcf");
+  EXPECT_EQ(heads[1].head, "audio/x-mp3");
+  EXPECT_EQ(heads[2].name, u"empty.dcf");
+  EXPECT_EQ(heads[2].head, "");
+  EXPECT_EQ(ReadHandsetFileHeads(u"\\Storage Card\\Heads\\b.dcf", u"*", 4, &heads),
+            Result::kNotDirectory);
+  EXPECT_EQ(ReadHandsetFileHeads(u"\\..", u"*", 4, &heads), Result::kAccessDenied);
+}
+
+TEST_F(HandsetFilesTest, ReadLineStopsAtTheLineOrTheBuffer) {
+  WriteAll(Host("/Windows/lines.txt"), std::string("one\ntwelve chars\n\nnul\0in\nlast", 29));
+  std::unique_ptr<HandsetFile> file;
+  ASSERT_EQ(OpenHandsetFile(u"\\Windows\\lines.txt", FileMode::kRead, &file), Result::kOk);
+  char line[8];
+  std::vector<std::string> got;
+  for (size_t n = file->ReadLine(line, sizeof line); n > 0; n = file->ReadLine(line, sizeof line)) {
+    EXPECT_EQ(line[n], '\0');
+    got.emplace_back(line, n);
+  }
+  const std::vector<std::string> expected = {"one\n", "twelve ", "chars\n", "\n",
+                                             std::string("nul\0in\n", 7), "last"};
+  EXPECT_EQ(got, expected);
+  EXPECT_EQ(file->ReadLine(line, 1), 0u);
+}
+
 TEST(HandsetPattern, Matches) {
   EXPECT_TRUE(MatchesHandsetPattern(u"abc", u"*.*"));
   EXPECT_TRUE(MatchesHandsetPattern(u"", u"*"));

@@ -90,15 +90,7 @@ void SetWriteRoomForTesting(int64_t bytes) { g_write_room = bytes; }
 bool FileReadLine(const FileHandle& file, char* buffer, size_t size) {
   // Room for one byte and the zero at least; with less no line could ever be delivered.
   if (!file || size < 2) return false;
-  size_t length = 0;
-  char c = 0;
-  while (length + 1 < size && file->Read(&c, 1) == 1) {
-    buffer[length++] = c;
-    if (c == '\n') break;
-  }
-  if (length == 0) return false;
-  buffer[length] = '\0';
-  return true;
+  return file->ReadLine(buffer, size) > 0;
 }
 
 int64_t FileSeek(const FileHandle& file, int64_t offset, SeekFrom origin) {

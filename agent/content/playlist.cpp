@@ -39,22 +39,25 @@ bool IsLineOfFile(std::string_view line, std::string_view prefix, std::string_vi
 }
 
 // Appends the lines of the music files in one storage's music folder to `out`; false when a
-// write fails. One listing of the folder, then one sniff per file.
+// write fails. The folder is resolved once and each file's first bytes read by its name there.
 bool AppendMusicOfStorage(int storage_index, const FileHandle& out, size_t* lines) {
   std::string folder = ResolveContentFolder(kMusicCategory, storage_index, "dcf");
   std::u16string folder16;
   if (folder.empty() || !ToPlatformPath(folder, &folder16)) return true;
-  std::vector<platform::HandsetEntry> entries;
-  if (!platform::Ok(platform::ListHandsetFolder(folder16, u"*.*", &entries))) return true;
+  std::vector<platform::HandsetFileHead> files;
+  if (!platform::Ok(
+          platform::ReadHandsetFileHeads(folder16, u"*.*", kContentTypeHeadBytes, &files))) {
+    return true;
+  }
   char name[kMaxPathLength + 1];
-  for (const platform::HandsetEntry& entry : entries) {
-    if (entry.is_folder) continue;
+  for (const platform::HandsetFileHead& file : files) {
+    if (ContentTypeOfHead(file.head) != 1) continue;
     size_t written = 0;
-    if (!platform::Ok(platform::Utf16ToMultiByte(entry.name, name, sizeof name, &written))) {
+    if (!platform::Ok(platform::Utf16ToMultiByte(file.name, name, sizeof name, &written))) {
       continue;  // not expressible in the code page, or too long for a path
     }
     std::string path = folder + "/" + std::string(name, written);
-    if (path.size() > kMaxPathLength || SniffContentType(path) != 1) continue;
+    if (path.size() > kMaxPathLength) continue;
     if (!WriteAll(out, PlaylistLine(storage_index, path))) return false;
     ++*lines;
   }

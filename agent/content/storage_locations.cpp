@@ -130,10 +130,14 @@ int MaxContentNameLength() {
 int SniffContentType(std::string_view path) {
   FileHandle file = FileOpen(path, OpenMode::kRead);
   if (!file) return 0;
-  char head[20] = {};
+  char head[kContentTypeHeadBytes] = {};
   const size_t n = FileRead(file, head, sizeof head);
   FileClose(file);
-  std::string_view text(head, n);
+  return ContentTypeOfHead(std::string_view(head, n));
+}
+
+int ContentTypeOfHead(std::string_view head) {
+  std::string_view text = head.substr(0, std::min(head.size(), kContentTypeHeadBytes));
   text = text.substr(0, text.find('\0'));
   if (text.find("audio/x-mp3") != std::string_view::npos) return 1;
   if (text.find("binary/x-lyric") != std::string_view::npos) return 2;

@@ -22,8 +22,13 @@ bool IsStorageCardPresent();
 // 251 less the length of the internal music folder; 0 when it does not resolve.
 int MaxContentNameLength();
 
+// Bytes at the start of a file that tell its content type.
+inline constexpr size_t kContentTypeHeadBytes = 20;
+
 // 1 for "audio/x-mp3", 2 for "binary/x-lyric" within the first 20 bytes, else 0.
 int SniffContentType(std::string_view path);
+// The same for bytes already read from the start of a file.
+int ContentTypeOfHead(std::string_view head);
 
 // The text after the last "." of a name; none without a dot.
 std::optional<std::string_view> ContentExtension(std::string_view name);
