@@ -3,7 +3,9 @@
 // - upload and read-back throughput at the handset's pacing (10 ms) against the protocol bound
 //   (one frame of 40950 payload bytes per pause);
 // - the same at receive_pause_ms = 0 against a plain stop-and-wait transfer of the same frames
-//   over loopback into (out of) a file, and the agent's CPU seconds per GiB;
+//   between two processes over loopback into (out of) a file, and the agent's CPU seconds per
+//   GiB; the whole `pcsync put` command against the same reference, and the session's start
+//   (`pcsync ping`, a 4 KiB put);
 // - 0x101 round trips per second against the pacing bound;
 // - 0x1001 on a handset of 10,000 music files against a minimal scan of the same folder;
 // - the agent's peak resident memory during a 256 MiB upload and a 32 MiB 0x1200 read.
@@ -12,8 +14,10 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,7 +25,6 @@
 #include <fstream>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bench/bench_session.h"
@@ -177,15 +180,19 @@ bool LoopbackPair(int* server, int* client) {
   return *server >= 0;
 }
 
-// The physical ceiling: frames of 8 + 40950 + 2 bytes, each answered with 10 bytes, written
-// into a file on the receiving side (upload) or read from one on the sending side (read-back).
+// The plain exchange: frames of 8 + 40950 + 2 bytes, each answered with 10 bytes, between two
+// processes over loopback; the receiving side writes each piece into a file before it answers
+// (upload), or the sending side reads it from one (read-back). No checksums, no session.
 double PlainStopAndWait(const std::string& file, size_t size, bool upload) {
   int server = -1;
   int client = -1;
   if (!LoopbackPair(&server, &client)) return 0;
   const size_t frame = kPayload + 10;
   const auto start = Clock::now();
-  std::thread handset([&] {
+  const pid_t handset = ::fork();
+  if (handset < 0) return 0;
+  if (handset == 0) {
+    ::close(client);
     std::vector<uint8_t> buffer(frame);
     const int fd = upload ? ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)
                           : ::open(file.c_str(), O_RDONLY);
@@ -202,7 +209,9 @@ double PlainStopAndWait(const std::string& file, size_t size, bool upload) {
       }
     }
     ::close(fd);
-  });
+    ::_exit(0);
+  }
+  ::close(server);
   std::vector<uint8_t> buffer(frame, 0x5A);
   for (size_t at = 0; at < size; at += kPayload) {
     const size_t n = std::min(kPayload, size - at);
@@ -212,11 +221,46 @@ double PlainStopAndWait(const std::string& file, size_t size, bool upload) {
       if (!SendAll(client, buffer.data(), 10) || !ReceiveAll(client, buffer.data(), n + 10)) break;
     }
   }
-  handset.join();
-  const double seconds = Since(start);
   ::close(client);
-  ::close(server);
-  return static_cast<double>(size) / seconds;
+  int status = 0;
+  ::waitpid(handset, &status, 0);
+  return static_cast<double>(size) / Since(start);
+}
+
+// Wall seconds of one whole pcsync command (it starts the agent on the handset and ends it).
+double PcsyncSeconds(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  std::string program = HANDSET_PCSYNC_PATH;
+  argv.push_back(program.data());
+  std::vector<std::string> copy = args;
+  for (std::string& arg : copy) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  const auto start = Clock::now();
+  const pid_t pid = ::fork();
+  if (pid < 0) return 0;
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  const double seconds = Since(start);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : 0;
+}
+
+// The median of `runs` runs of a whole pcsync command; 0 when one failed.
+double MedianPcsyncSeconds(const std::vector<std::string>& args, int runs) {
+  std::vector<double> seconds;
+  for (int i = 0; i < runs; ++i) {
+    const double s = PcsyncSeconds(args);
+    if (s <= 0) return 0;
+    seconds.push_back(s);
+  }
+  std::sort(seconds.begin(), seconds.end());
+  return seconds[seconds.size() / 2];
 }
 
 double RoundTrips(const testsupport::TempHandset& handset, int count) {
@@ -306,6 +350,19 @@ int main() {
   const double plain_up = PlainStopAndWait(plain_file, content.size(), true);
   const double plain_read = PlainStopAndWait(plain_file, content.size(), false);
 
+  // Whole commands, each a process that starts the agent on the handset (median of 9).
+  const std::string source = fast.root() + "/perf-source.dcf";
+  std::ofstream(source, std::ios::binary)
+      .write(reinterpret_cast<const char*>(content.data()),
+             static_cast<std::streamsize>(content.size()));
+  const std::string small_source = fast.root() + "/perf-small.dcf";
+  std::ofstream(small_source, std::ios::binary)
+      .write(reinterpret_cast<const char*>(content.data()), 4096);
+  const double put_seconds = MedianPcsyncSeconds({"--handset", fast.root(), "put", source}, 9);
+  const double small_put_seconds =
+      MedianPcsyncSeconds({"--handset", fast.root(), "put", small_source}, 9);
+  const double ping_seconds = MedianPcsyncSeconds({"--handset", fast.root(), "ping"}, 9);
+
   testsupport::TempHandset library(fast_options);
   const fs::path music = fs::path(library.fs()) / "My Documents/Tavio";
   // A music file as the handset sniffs it: its content type at the start.
@@ -349,12 +406,18 @@ int main() {
       Ratio(size / paced_read.seconds / paced_bound, true, 0.95), ">= 0.95");
   Row("upload, no pause", Format("%.1f MB/s", size / fast_up.seconds / 1e6),
       Format("plain %.1f MB/s", plain_up / 1e6),
-      Ratio(size / fast_up.seconds / plain_up, true, 0.5), ">= 0.5");
+      Ratio(size / fast_up.seconds / plain_up, true, 0.8), ">= 0.8");
   Row("read-back, no pause", Format("%.1f MB/s", size / fast_read.seconds / 1e6),
       Format("plain %.1f MB/s", plain_read / 1e6),
-      Ratio(size / fast_read.seconds / plain_read, true, 0.5), ">= 0.5");
+      Ratio(size / fast_read.seconds / plain_read, true, 0.8), ">= 0.8");
+  Row("pcsync put, whole command, no pause", Format("%.3f s", put_seconds),
+      Format("plain %.3f s", size / plain_up), Ratio(size / plain_up / put_seconds, true, 0.8),
+      ">= 0.8");
+  Row("pcsync put of 4 KiB, whole command", Format("%.3f s", small_put_seconds), "", "", "");
+  Row("session start: pcsync ping, whole command", Format("%.3f s", ping_seconds), "", "",
+      "<= 0.020");
   Row("agent CPU per GiB uploaded, no pause", Format("%.2f s", fast_up.cpu_seconds / gib), "", "",
-      "");
+      "<= 1 s");
   Row("agent CPU per GiB read back, no pause", Format("%.2f s", fast_read.cpu_seconds / gib), "",
       "", "");
   Row("0x101 round trips, 10 ms pacing", Format("%.1f /s", round_trips), "bound 100.0 /s",
