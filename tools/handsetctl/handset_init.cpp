@@ -124,13 +124,18 @@ std::string SampleModemSection() {
          "; Misbehaviours for tests, all off: answer in lower case; hold each answer\n"
          "; delay_ms; send the final OK late_ok_ms after the value; end the location line\n"
          "; with a bare line feed; a blank for the comma after the time tag; answer nothing;\n"
-         "; answer noise.\n"
+         "; answer noise; noise of flood_bytes before each answer; each answer piece_bytes at a\n"
+         "; time, piece_pause_ms apart; hang up after hang_up_after_bytes of an answer.\n"
          "; lower_case = " +
          yes_no(d.lower_case) + "\n; delay_ms = " + std::to_string(d.delay_ms) +
          "\n; late_ok_ms = " + std::to_string(d.late_ok_ms) +
          "\n; no_cr_after_pilot_pn = " + yes_no(d.no_cr_after_pilot_pn) +
          "\n; no_comma_after_time_tag = " + yes_no(d.no_comma_after_time_tag) +
-         "\n; silent = " + yes_no(d.silent) + "\n; garbage = " + yes_no(d.garbage) + "\n";
+         "\n; silent = " + yes_no(d.silent) + "\n; garbage = " + yes_no(d.garbage) +
+         "\n; flood_bytes = " + std::to_string(d.flood_bytes) +
+         "\n; piece_bytes = " + std::to_string(d.piece_bytes) +
+         "\n; piece_pause_ms = " + std::to_string(d.piece_pause_ms) +
+         "\n; hang_up_after_bytes = " + std::to_string(d.hang_up_after_bytes) + "\n";
 }
 
 // The message program built beside handsetctl, or an empty path.
