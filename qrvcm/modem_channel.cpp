@@ -26,15 +26,6 @@ constexpr size_t kReplyCapacity = 1023;
 constexpr auto kWipiRetryWait = 500ms;
 constexpr size_t kMinDigitsKept = 11;
 
-// The WIPI record's texts: a length byte, then the text in a field of fixed size. A length is
-// used as given but never beyond its field, and a text ends at its first NUL byte.
-std::string_view RecordText(const std::array<uint8_t, kWipiRecordBytes>& record, size_t length_at,
-                            size_t field_size) {
-  size_t length = std::min<size_t>(record[length_at], field_size);
-  std::string_view text(reinterpret_cast<const char*>(record.data() + length_at + 1), length);
-  return text.substr(0, text.find('\0'));
-}
-
 // The handset's local clock as the WIPI time text reads.
 std::string LocalClockText() {
   std::time_t now = std::time(nullptr);
@@ -193,14 +184,14 @@ bool CModemChannel::WipiRequest() {
   m_szTime.Clear();
   std::array<uint8_t, kWipiRecordBytes> record{};
   if (!TelephonyWipiRecord(&record)) return false;
-  m_szSignal.Set(RecordText(record, kWipiSignalLengthAt, kWipiSignalField));
+  m_szSignal.Set(WipiRecordText(record, kWipiSignalLengthAt, kWipiSignalField));
   if (CurrentModelCode() == 15) {
     m_szTime.Set(LocalClockText());
   } else {
-    m_szTime.Set(RecordText(record, kWipiTimeLengthAt, kWipiTimeField));
+    m_szTime.Set(WipiRecordText(record, kWipiTimeLengthAt, kWipiTimeField));
   }
   // The MIN's copy always keeps a byte for its terminator.
-  m_strMin.Set(WidenModemText(RecordText(record, kWipiMinLengthAt, kWipiMinField - 1)));
+  m_strMin.Set(WidenModemText(WipiRecordText(record, kWipiMinLengthAt, kWipiMinField - 1)));
   return true;
 }
 

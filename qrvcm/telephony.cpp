@@ -1,5 +1,6 @@
 #include "qrvcm/telephony.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "handset/orblib/include/orblib.h"
@@ -34,6 +35,15 @@ bool TelephonyWipiRecord(std::array<uint8_t, kWipiRecordBytes>* record) {
   static_assert(kWipiTimeLengthAt == ORB_WIPI_TIME_LENGTH && kWipiTimeField == ORB_WIPI_TIME_FIELD);
   record->fill(0);
   return OrbDOMESTICGetWIPIRequest(record->data()) == 0;
+}
+
+std::string_view WipiRecordText(const std::array<uint8_t, kWipiRecordBytes>& record,
+                                size_t length_at, size_t field) {
+  if (length_at >= record.size()) return {};
+  const size_t room = record.size() - length_at - 1;
+  const size_t length = std::min<size_t>({record[length_at], field, room});
+  std::string_view text(reinterpret_cast<const char*>(record.data() + length_at + 1), length);
+  return text.substr(0, text.find('\0'));
 }
 
 }  // namespace qrvcm

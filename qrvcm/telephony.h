@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace qrvcm {
 
@@ -27,5 +28,10 @@ inline constexpr size_t kWipiSignalField = 30;
 inline constexpr size_t kWipiTimeLengthAt = 58;
 inline constexpr size_t kWipiTimeField = 21;
 bool TelephonyWipiRecord(std::array<uint8_t, kWipiRecordBytes>* record);
+
+// One of the record's texts: the bytes after the length byte at `length_at`, as many as it says
+// but never beyond `field` bytes, up to the first NUL byte.
+std::string_view WipiRecordText(const std::array<uint8_t, kWipiRecordBytes>& record,
+                                size_t length_at, size_t field);
 
 }  // namespace qrvcm

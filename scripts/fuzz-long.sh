@@ -9,7 +9,7 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-300}
-targets=${FUZZ_TARGETS:-"frame_assembler_fuzzer dispatcher_fuzzer content_lists_fuzzer registry_text_fuzzer handset_path_fuzzer modem_reply_fuzzer base64_fuzzer cookie_file_fuzzer portal_answer_fuzzer user_agent_record_fuzzer stored_login_fuzzer"}
+targets=${FUZZ_TARGETS:-"frame_assembler_fuzzer dispatcher_fuzzer content_lists_fuzzer registry_text_fuzzer handset_path_fuzzer modem_reply_fuzzer base64_fuzzer cookie_file_fuzzer portal_answer_fuzzer user_agent_record_fuzzer stored_login_fuzzer wipi_record_fuzzer"}
 cmake --preset fuzz >/dev/null || exit 1
 nice cmake --build --preset fuzz --target fuzzers || exit 1
 status=0
