@@ -3,18 +3,14 @@
 #include <cstdio>
 
 #include "runocm/include/runocm.h"
+#include "tools/library_client/carrier_names.h"
 
 namespace portal {
 namespace {
 
+// The portal library's own events; the carrier library's pass through it unchanged.
 const char* EventName(uintptr_t code) {
   switch (code) {
-    case QRV_EVT_OTHER:
-      return "QRV_EVT_OTHER";
-    case QRV_EVT_RELAY:
-      return "QRV_EVT_RELAY";
-    case QRV_EVT_CONNECTED:
-      return "QRV_EVT_CONNECTED";
     case RUNO_EVT_AUTHORIZING:
       return "RUNO_EVT_AUTHORIZING";
     case RUNO_EVT_PORTAL_498:
@@ -23,49 +19,12 @@ const char* EventName(uintptr_t code) {
       return "RUNO_EVT_AUTH_FAILED";
     case RUNO_EVT_AUTHORIZED:
       return "RUNO_EVT_AUTHORIZED";
-    case QRV_EVT_DISCONNECTED:
-      return "QRV_EVT_DISCONNECTED";
-    case QRV_EVT_CONNECT_FAILED:
-      return "QRV_EVT_CONNECT_FAILED";
     case RUNO_EVT_PORTAL_497:
       return "RUNO_EVT_PORTAL_497";
-    case QRV_EVT_DIALING:
-      return "QRV_EVT_DIALING";
-    case QRV_EVT_LINK_FAILED:
-      return "QRV_EVT_LINK_FAILED";
-    case QRV_EVT_TIMEOUT:
-      return "QRV_EVT_TIMEOUT";
-    case QRV_EVT_STATUS:
-      return "QRV_EVT_STATUS";
-    case QRV_EVT_PHONE_FLAG_SET:
-      return "QRV_EVT_PHONE_FLAG_SET";
-    case QRV_EVT_PHONE_FLAG_CLEAR:
-      return "QRV_EVT_PHONE_FLAG_CLEAR";
-    default:
-      return "unknown";
-  }
-}
-
-const char* NetworkStatusName(intptr_t status) {
-  switch (status) {
-    case 0x00:
-      return "unknown";
-    case 0x10:
-      return "connected";
-    case 0x11:
-      return "suspended";
-    case 0x20:
-      return "disconnected";
-    case 0x21:
-      return "connection failed";
-    case 0x22:
-      return "connection cancelled";
-    case 0x2A:
-      return "link failed";
-    case 0x2B:
-      return "authentication failed";
-    default:
-      return "other";
+    default: {
+      const char* name = library_client::CarrierEventName(code);
+      return name != nullptr ? name : "unknown";
+    }
   }
 }
 
@@ -75,7 +34,7 @@ std::string DescribeEvent(uintptr_t code, intptr_t detail) {
   char text[160];
   if (code == QRV_EVT_STATUS) {
     std::snprintf(text, sizeof text, "%lu %s 0x%02lx (%s)", static_cast<unsigned long>(code),
-                  EventName(code), static_cast<unsigned long>(detail), NetworkStatusName(detail));
+                  EventName(code), static_cast<unsigned long>(detail), library_client::NetworkStatusName(detail));
   } else if (code == RUNO_EVT_AUTH_FAILED) {
     const char* why = detail == RUNOCM_ERROR_CONNECTING       ? " (RUNOCM_ERROR_CONNECTING)"
                       : detail == RUNOCM_ERROR_UNKNOWN_STATUS ? " (RUNOCM_ERROR_UNKNOWN_STATUS)"

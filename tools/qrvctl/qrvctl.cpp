@@ -25,6 +25,7 @@
 #include "platform/handset_root.h"
 #include "platform/message_queue.h"
 #include "qrvcm/include/qrvcm.h"
+#include "tools/library_client/handset_choice.h"
 #include "tools/qrvctl/event_names.h"
 
 namespace {
@@ -178,19 +179,7 @@ int main(int argc, char** argv) {
     int code = app.exit(e);
     return code == 0 ? kExitOk : kExitUsage;
   }
-  const char* env = std::getenv("HANDSET_ROOT");
-  if (!o.handset.empty() && (env == nullptr || o.handset != env)) {
-    // The library has attached to the handset of the environment already: start again on this one.
-    setenv("HANDSET_ROOT", o.handset.c_str(), 1);
-    execv("/proc/self/exe", argv);
-    std::perror("qrvctl: cannot start itself again");
-    return kExitHandset;
-  }
-  if (platform::HandsetRoot().empty() || access(platform::HandsetRoot().c_str(), F_OK) != 0) {
-    std::fprintf(stderr,
-                 "qrvctl: no handset: name its folder with --handset DIR or HANDSET_ROOT\n");
-    return kExitHandset;
-  }
+  if (!library_client::UseChosenHandset("qrvctl", o.handset, argv)) return kExitHandset;
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   platform::RegisterWindowClass({kClientClass, &ClientProcedure, false});
   platform::WindowSpec spec;
