@@ -115,6 +115,20 @@ Result UnregisterWindowClass(std::string_view name) {
   return Result::kOk;
 }
 
+WindowHandle CreateHiddenWindow(std::string_view class_name, WindowProcedure procedure,
+                                bool* class_registered) {
+  WindowClassSpec spec;
+  spec.name = std::string(class_name);
+  spec.procedure = procedure;
+  spec.white_background = false;
+  *class_registered = RegisterWindowClass(spec) == Result::kOk;
+  WindowSpec window;
+  window.class_name = class_name;
+  window.default_rect = false;
+  window.rect = WindowRect{0, 0, 1, 1};
+  return CreateHandsetWindow(window);
+}
+
 WindowHandle CreateHandsetWindow(const WindowSpec& spec) {
   Tables& t = TheTables();
   WindowHandle window = nullptr;

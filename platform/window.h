@@ -89,6 +89,13 @@ struct WindowSpec {
 // answers -1 to it fails the creation. Null when the class is unknown or creation failed.
 WindowHandle CreateHandsetWindow(const WindowSpec& spec);
 
+// A library's hidden window: registers the class `class_name` (background left as it is) and
+// makes a 1 x 1 window of it that is never shown. *class_registered tells whether this call
+// registered the class, so that the caller unregisters it when it goes. Null when the window could
+// not be made.
+WindowHandle CreateHiddenWindow(std::string_view class_name, WindowProcedure procedure,
+                                bool* class_registered);
+
 // Sends message::kDestroy, removes the window with its queued messages, timers and directory entry,
 // and frees it. Owner thread only; a second call (also from the procedure's kDestroy handling)
 // does nothing.

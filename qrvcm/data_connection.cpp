@@ -22,19 +22,10 @@ constexpr std::chrono::milliseconds kConnectThreadGrace{3000};
 CDataConnection* DataConnectionInstance() { return g_instance.load(); }
 
 CDataConnection::CDataConnection(CModemChannel& channel) : m_channel(channel) {
-  platform::WindowClassSpec spec;
-  spec.name = kHiddenWindowClass;
-  spec.procedure = &CDataConnection::WindowProcedure;
-  spec.white_background = false;
-  m_classRegistered = platform::RegisterWindowClass(spec) == platform::Result::kOk;
-
-  platform::WindowSpec window;
-  window.class_name = kHiddenWindowClass;
-  window.default_rect = false;
-  window.rect = platform::WindowRect{0, 0, 1, 1};
   // Never shown. When it cannot be made the library still loads, and its notifications have
   // nowhere to arrive.
-  m_hWnd = platform::CreateHandsetWindow(window);
+  m_hWnd = platform::CreateHiddenWindow(kHiddenWindowClass, &CDataConnection::WindowProcedure,
+                                        &m_classRegistered);
 
   m_strDialNumber.Set(u"1501");
   m_strModemType.Set(u"modem");

@@ -10,29 +10,11 @@
 #include "handset/orblib/phone_settings.h"
 #include "platform/handset_root.h"
 #include "platform/registry.h"
+#include "testsupport/exported_names.h"
+#include "testsupport/run_command.h"
 #include "testsupport/temp_handset.h"
 
 namespace {
-
-// Runs a shell command and answers its standard output.
-std::string Output(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  pclose(pipe);
-  return out;
-}
-
-std::set<std::string> DefinedDynamicSymbols(const std::string& library) {
-  std::istringstream lines(Output("nm -D --defined-only '" + library + "'"));
-  std::set<std::string> names;
-  std::string address, kind, name;
-  while (lines >> address >> kind >> name) names.insert(name);
-  return names;
-}
 
 TEST(SharedLibrary, ExportsTheNineteenNamesAndNothingElse) {
   const std::set<std::string> expected = {"QrvCheckNoSVC",
@@ -54,7 +36,7 @@ TEST(SharedLibrary, ExportsTheNineteenNamesAndNothingElse) {
                                           "QrvSetInternetSettingInfo",
                                           "QrvSetModemConfig",
                                           "QrvSetProxyInfo"};
-  EXPECT_EQ(DefinedDynamicSymbols(QRVCM_LIBRARY_PATH), expected);
+  EXPECT_EQ(testsupport::ExportedNames(QRVCM_LIBRARY_PATH), expected);
 }
 
 TEST(SharedLibrary, TelephonyLibraryExportsItsFourEntryPoints) {
@@ -62,7 +44,7 @@ TEST(SharedLibrary, TelephonyLibraryExportsItsFourEntryPoints) {
   library = library.substr(0, library.rfind("/qrvcm/")) + "/handset/orblib/liborblib.so";
   const std::set<std::string> expected = {"OrbCheckNoSVC", "OrbDOMESTICGetNetStatus",
                                           "OrbDOMESTICGetPROFILEURI", "OrbDOMESTICGetWIPIRequest"};
-  EXPECT_EQ(DefinedDynamicSymbols(library), expected);
+  EXPECT_EQ(testsupport::ExportedNames(library), expected);
 }
 
 TEST(SharedLibrary, CProgramLinksItAndSeesItsHandsetFromTheStart) {
@@ -78,9 +60,10 @@ TEST(SharedLibrary, CProgramLinksItAndSeesItsHandsetFromTheStart) {
   std::string error;
   ASSERT_TRUE(handset::SavePhoneSettings(handset.root(), phone, &error)) << error;
 
-  std::string out = Output("HANDSET_ROOT='" + handset.root() + "' HANDSET_QUIET=1 '" +
-                           QRVCM_C_CLIENT_PATH + "'; echo exit $?");
-  EXPECT_EQ(out, "state 0\nnosvc -4\nautofind 0\nbaud 57600\nexit 0\n");
+  const testsupport::CommandOutcome run = testsupport::RunCommand(
+      {QRVCM_C_CLIENT_PATH}, "HANDSET_ROOT=" + testsupport::ShellQuote(handset.root()) + " HANDSET_QUIET=1");
+  EXPECT_EQ(run.output, "state 0\nnosvc -4\nautofind 0\nbaud 57600\n");
+  EXPECT_EQ(run.exit_code, 0);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "platform/debug.h"
@@ -24,6 +25,19 @@ namespace runocm {
 namespace {
 
 enum class Ready { kReady, kTimedOut, kStopped, kError };
+
+// What a wait that did not end ready means for the exchange: a stop, or a failed read or connect
+// (a time-out counts as one). Nothing when the descriptor is ready.
+std::optional<ExchangeOutcome> UnlessReady(Ready ready) {
+  switch (ready) {
+    case Ready::kReady:
+      return std::nullopt;
+    case Ready::kStopped:
+      return ExchangeOutcome::kStopped;
+    default:
+      return ExchangeOutcome::kNetworkFailed;
+  }
+}
 
 // One of the fixed pauses at the handset's pace.
 std::chrono::milliseconds AtHandsetPace(std::chrono::milliseconds pause) {
@@ -63,13 +77,8 @@ ExchangeOutcome Connect(const platform::Socket& s, const std::string& address,
     return ExchangeOutcome::kAnswered;
   }
   if (errno != EINPROGRESS) return ExchangeOutcome::kNetworkFailed;
-  switch (WaitFor(s.descriptor(), POLLOUT, kConnectBound, stop)) {
-    case Ready::kReady:
-      break;
-    case Ready::kStopped:
-      return ExchangeOutcome::kStopped;
-    default:
-      return ExchangeOutcome::kNetworkFailed;
+  if (auto failed = UnlessReady(WaitFor(s.descriptor(), POLLOUT, kConnectBound, stop))) {
+    return *failed;
   }
   int error = 0;
   socklen_t size = sizeof error;
@@ -88,13 +97,8 @@ ExchangeOutcome ReadAnswer(const platform::Socket& s, const AuthStop& stop, std:
     // One byte stays for the NUL that ends the answer.
     size_t room = std::min(kReadBytes, kAuthBufferSize - 1 - received);
     if (room == 0) break;
-    switch (WaitFor(s.descriptor(), POLLIN, kReceiveBound, stop)) {
-      case Ready::kReady:
-        break;
-      case Ready::kStopped:
-        return ExchangeOutcome::kStopped;
-      default:
-        return ExchangeOutcome::kNetworkFailed;
+    if (auto failed = UnlessReady(WaitFor(s.descriptor(), POLLIN, kReceiveBound, stop))) {
+      return *failed;
     }
     ptrdiff_t n = platform::Receive(s, std::span(buffer + received, room));
     if (n < 0) return ExchangeOutcome::kNetworkFailed;  // a reset among them

@@ -18,19 +18,10 @@ constexpr std::chrono::milliseconds kAuthThreadGrace{2000};
 CAuthorize* Instance() { return g_instance.load(); }
 
 CAuthorize::CAuthorize() {
-  platform::WindowClassSpec spec;
-  spec.name = kHiddenWindowClass;
-  spec.procedure = &CAuthorize::WindowProcedure;
-  spec.white_background = false;
-  m_classRegistered = platform::RegisterWindowClass(spec) == platform::Result::kOk;
-
-  platform::WindowSpec window;
-  window.class_name = kHiddenWindowClass;
-  window.default_rect = false;
-  window.rect = platform::WindowRect{0, 0, 1, 1};
   // Never shown. When it cannot be made the library still loads, and QRVCM's connection events
   // have nowhere to arrive.
-  m_hWnd = platform::CreateHandsetWindow(window);
+  m_hWnd = platform::CreateHiddenWindow(kHiddenWindowClass, &CAuthorize::WindowProcedure,
+                                        &m_classRegistered);
 
   m_nState = ST_IDLE;
   m_nSaveLogin = 0;

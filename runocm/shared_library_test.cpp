@@ -14,29 +14,11 @@
 #include "platform/handset_root.h"
 #include "platform/window_directory.h"
 #include "runocm/authorize.h"
+#include "testsupport/exported_names.h"
+#include "testsupport/run_command.h"
 #include "testsupport/temp_handset.h"
 
 namespace {
-
-// Runs a shell command and answers its standard output.
-std::string Output(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  pclose(pipe);
-  return out;
-}
-
-std::set<std::string> DefinedDynamicSymbols(const std::string& library) {
-  std::istringstream lines(Output("nm -D --defined-only '" + library + "'"));
-  std::set<std::string> names;
-  std::string address, kind, name;
-  while (lines >> address >> kind >> name) names.insert(name);
-  return names;
-}
 
 TEST(SharedLibrary, ExportsTheTwentyFourNamesAndNothingElse) {
   const std::set<std::string> expected = {
@@ -48,8 +30,9 @@ TEST(SharedLibrary, ExportsTheTwentyFourNamesAndNothingElse) {
       "RUNOGetStatistics",  "RUNOGetUserAgentString", "RUNOGetUserAgentStruct",
       "RUNOIsOnline",       "RUNOIsPhoneActive",      "RUNOSetAppKindNVersion",
       "RUNOSetModemConfig", "RUNOSetModemConfig2",    "RUNOSetWLanPowerOnOff"};
-  EXPECT_EQ(DefinedDynamicSymbols(RUNOCM_LIBRARY_PATH), expected);
-  EXPECT_NE(Output("readelf -d '" RUNOCM_LIBRARY_PATH "'").find("[libqrvcm.so]"), std::string::npos)
+  EXPECT_EQ(testsupport::ExportedNames(RUNOCM_LIBRARY_PATH), expected);
+  EXPECT_NE(testsupport::RunCommand({"readelf", "-d", RUNOCM_LIBRARY_PATH}).output.find("[libqrvcm.so]"),
+            std::string::npos)
       << "linked against the carrier library by name";
 }
 
@@ -61,9 +44,10 @@ TEST(SharedLibrary, CProgramLinksItAndRunsOnItsHandset) {
   std::string error;
   ASSERT_TRUE(handset::SavePhoneSettings(handset.root(), phone, &error)) << error;
 
-  std::string out = Output("HANDSET_ROOT='" + handset.root() + "' HANDSET_QUIET=1 '" +
-                           RUNOCM_C_CLIENT_PATH + "'; echo exit $?");
-  EXPECT_EQ(out, "online -10\nnosvc 0\nwlan 0\nexit 0\n");
+  const testsupport::CommandOutcome run = testsupport::RunCommand(
+      {RUNOCM_C_CLIENT_PATH}, "HANDSET_ROOT=" + testsupport::ShellQuote(handset.root()) + " HANDSET_QUIET=1");
+  EXPECT_EQ(run.output, "online -10\nnosvc 0\nwlan 0\n");
+  EXPECT_EQ(run.exit_code, 0);
 }
 
 size_t HiddenWindowsOfThisProcess() {

@@ -12,6 +12,7 @@
 
 #include "platform/handset_root.h"
 #include "platform/loadable_module.h"
+#include "testsupport/exported_names.h"
 #include "testsupport/run_command.h"
 #include "testsupport/temp_handset.h"
 
@@ -123,27 +124,11 @@ TEST_F(WlanLibraryTest, InstallAndRemoveWhileLoaded) {
   EXPECT_EQ(Handsetctl("wlan install --only nothing").exit_code, 2);
 }
 
-// What the libraries offer to a program that looks names up: exactly the entry points programs
-// use, nothing of their insides.
-std::set<std::string> Exports(const std::string& library) {
-  Outcome nm = testsupport::RunCommand({"nm", "-D", "--defined-only", library});
-  std::set<std::string> names;
-  std::istringstream lines(nm.output);
-  std::string line;
-  while (std::getline(lines, line)) {
-    std::istringstream fields(line);
-    std::string address, type, name;
-    if (fields >> address >> type >> name &&
-        (type == "T" || type == "D" || type == "B" || type == "R" || type == "W" || type == "V")) {
-      names.insert(name);
-    }
-  }
-  return names;
-}
+using testsupport::ExportedNames;
 
 TEST(WlanLibraries, ExportExactlyTheirEntryPoints) {
-  EXPECT_EQ(Exports(HANDSET_WLANCTL_PATH), (std::set<std::string>{"WNICOnOff", "WNICStatus"}));
-  EXPECT_EQ(Exports(HANDSET_BATGAUGE_PATH), std::set<std::string>{});
+  EXPECT_EQ(ExportedNames(HANDSET_WLANCTL_PATH), (std::set<std::string>{"WNICOnOff", "WNICStatus"}));
+  EXPECT_EQ(ExportedNames(HANDSET_BATGAUGE_PATH), std::set<std::string>{});
 }
 
 }  // namespace
